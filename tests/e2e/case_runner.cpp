@@ -1,0 +1,194 @@
+// Runs every case folder under tests/cases/<program>/<case>/ in a fresh temporary directory and
+// compares what the program printed and wrote with the golden files of the case.
+//
+// A case folder holds:
+//   input/            files copied into the working directory before the run
+//   stdin             the scripted standard input (none: the input is empty)
+//   bin/              test doubles put first on PATH
+//   faketime          the date and time the program's clock shows (run under faketime)
+//   setup             a shell script run in the working directory before the program
+//   expected/stdout, expected/stderr, expected/status (default 0)
+//   expected/files/   every file there must be in the working directory, byte for byte
+//   expected/absent   names, one a line, that must not be in the working directory
+//
+// In stderr, "Error on line 123 of" is compared as "Error on line N of": the number is a line of
+// the program's own source, which moves whenever the code does.
+//
+// PEDTOOLS_UPDATE_GOLDEN=1 rewrites stdout, stderr, status and the files already under
+// expected/files/ from the run, for review with git diff.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::string> kPrograms = {
+    {"duokin", DUOKIN_BIN},
+    {"prevantor", PREVANTOR_BIN},
+    {"predulan", PREDULAN_BIN},
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quoted(const fs::path& path) {
+    std::string out = "'";
+    for (char c : path.string()) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string mask_source_lines(const std::string& text) {
+    static const std::regex kLine("Error on line [0-9]+ of");
+    return std::regex_replace(text, kLine, "Error on line N of");
+}
+
+std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    for (const auto& [program, binary] : kPrograms) {
+        if (binary.empty()) continue;
+        const fs::path dir = fs::path(CASES_DIR) / program;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.is_directory()) names.push_back(program + "/" + entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Run {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+class GoldenCase : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        case_dir_ = fs::path(CASES_DIR) / GetParam();
+        work_ = fs::temp_directory_path() / ("pedtools-case-" + std::to_string(::getpid()) + "-" +
+                                             fs::path(GetParam()).filename().string());
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        if (fs::is_directory(case_dir_ / "input")) {
+            fs::copy(case_dir_ / "input", work_, fs::copy_options::recursive);
+        }
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(work_);
+    }
+
+    Run run_program() {
+        const std::string program = GetParam().substr(0, GetParam().find('/'));
+        std::string command = "cd " + quoted(work_) + " && ";
+        if (fs::exists(case_dir_ / "setup")) command += "sh " + quoted(case_dir_ / "setup") + " && ";
+        command += "{ ";
+        if (fs::is_directory(case_dir_ / "bin")) {
+            command += "PATH=" + quoted(case_dir_ / "bin") + ":\"$PATH\" ";
+        }
+        if (fs::exists(case_dir_ / "faketime")) {
+            std::string when = read_file(case_dir_ / "faketime");
+            when.erase(when.find_last_not_of("\n") + 1);
+            command += "faketime " + quoted(when) + " ";
+        }
+        const fs::path in = fs::exists(case_dir_ / "stdin") ? case_dir_ / "stdin" : "/dev/null";
+        const fs::path out = work_.string() + ".stdout";
+        const fs::path err = work_.string() + ".stderr";
+        command += quoted(kPrograms.at(program)) + " <" + quoted(in) + " >" + quoted(out) + " 2>" +
+                   quoted(err) + "; echo $? >" + quoted(work_.string() + ".status") + "; }";
+        std::system(command.c_str());
+        Run run{read_file(out), mask_source_lines(read_file(err)),
+                std::atoi(read_file(work_.string() + ".status").c_str())};
+        fs::remove(out);
+        fs::remove(err);
+        fs::remove(work_.string() + ".status");
+        return run;
+    }
+
+    // Compares one golden text; on a mismatch shows a short diff, or rewrites it when asked.
+    void expect_same(const fs::path& golden, const std::string& actual, const std::string& what) {
+        const std::string expected = fs::exists(golden) ? read_file(golden) : std::string();
+        if (expected == actual) return;
+        if (std::getenv("PEDTOOLS_UPDATE_GOLDEN")) {
+            fs::create_directories(golden.parent_path());
+            write_file(golden, actual);
+            return;
+        }
+        const fs::path actual_copy = work_.string() + ".actual";
+        write_file(actual_copy, actual);
+        const std::string diff = "diff -u " + quoted(golden) + " " + quoted(actual_copy) +
+                                 " | head -n 60 >&2";
+        std::system(diff.c_str());
+        fs::remove(actual_copy);
+        ADD_FAILURE() << what << " differs from " << golden << " (working directory " << work_
+                      << ")";
+    }
+
+    fs::path case_dir_;
+    fs::path work_;
+};
+
+TEST_P(GoldenCase, MatchesGoldenFiles) {
+    const Run run = run_program();
+    const fs::path expected = case_dir_ / "expected";
+    expect_same(expected / "stdout", run.out, "standard output");
+    expect_same(expected / "stderr", run.err, "standard error");
+    expect_same(expected / "status", std::to_string(run.status) + "\n", "exit status");
+    if (fs::is_directory(expected / "files")) {
+        for (const auto& entry : fs::recursive_directory_iterator(expected / "files")) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path name = fs::relative(entry.path(), expected / "files");
+            if (!fs::exists(work_ / name)) {
+                ADD_FAILURE() << name << " was not written";
+                continue;
+            }
+            expect_same(entry.path(), read_file(work_ / name), name.string());
+        }
+    }
+    if (fs::exists(expected / "absent")) {
+        std::istringstream names(read_file(expected / "absent"));
+        for (std::string name; std::getline(names, name);) {
+            if (!name.empty()) EXPECT_FALSE(fs::exists(work_ / name)) << name << " is left behind";
+        }
+    }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenCase);
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(case_names()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
