@@ -82,7 +82,7 @@ std::vector<std::string> case_names() {
     return names;
 }
 
-struct Run {
+struct RunResult {
     std::string out;
     std::string err;
     int status = -1;
@@ -105,7 +105,7 @@ protected:
         if (!HasFailure()) fs::remove_all(work_);
     }
 
-    Run run_program() {
+    RunResult run_program() {
         const std::string program = GetParam().substr(0, GetParam().find('/'));
         std::string command = "cd " + quoted(work_) + " && ";
         if (fs::exists(case_dir_ / "setup")) command += "sh " + quoted(case_dir_ / "setup") + " && ";
@@ -124,7 +124,7 @@ protected:
         command += quoted(kPrograms.at(program)) + " <" + quoted(in) + " >" + quoted(out) + " 2>" +
                    quoted(err) + "; echo $? >" + quoted(work_.string() + ".status") + "; }";
         std::system(command.c_str());
-        Run run{read_file(out), mask_source_lines(read_file(err)),
+        RunResult run{read_file(out), mask_source_lines(read_file(err)),
                 std::atoi(read_file(work_.string() + ".status").c_str())};
         fs::remove(out);
         fs::remove(err);
@@ -156,7 +156,7 @@ protected:
 };
 
 TEST_P(GoldenCase, MatchesGoldenFiles) {
-    const Run run = run_program();
+    const RunResult run = run_program();
     const fs::path expected = case_dir_ / "expected";
     expect_same(expected / "stdout", run.out, "standard output");
     expect_same(expected / "stderr", run.err, "standard error");
@@ -175,7 +175,9 @@ TEST_P(GoldenCase, MatchesGoldenFiles) {
     if (fs::exists(expected / "absent")) {
         std::istringstream names(read_file(expected / "absent"));
         for (std::string name; std::getline(names, name);) {
-            if (!name.empty()) EXPECT_FALSE(fs::exists(work_ / name)) << name << " is left behind";
+            if (!name.empty()) {
+                EXPECT_FALSE(fs::exists(work_ / name)) << name << " is left behind";
+            }
         }
     }
 }

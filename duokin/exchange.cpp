@@ -1,0 +1,181 @@
+#include "exchange.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "errors.hpp"
+
+namespace duokin {
+
+namespace {
+
+// The names and messages that differ between the two cases.
+struct CaseFiles {
+    const char* data;     // the working copy moved to "datafile.dat"
+    const char* output;   // what "outfile.dat" becomes
+    const char* unknown;  // the first command
+    const char* rename_in_failed;
+    const char* rename_back_failed;
+    const char* rename_output_failed;
+    const char* open_output_failed;
+    std::array<const char*, 3> missing;  // by slot
+};
+
+constexpr CaseFiles kExpectedFiles = {
+    "exp.tmp",
+    "outfile.exp",
+    "unknown > linkage.out",
+    "Could not rename exp.tmp to datafile.dat",
+    "Could not rename datafile.dat to exp.tmp",
+    "Could not rename outfile.dat to outfile.exp",
+    "Could not open file outfile.exp",
+    {"Could not read NORMAL line from outfile.exp",
+     "Could not read HETEROZYGOTE line from outfile.exp",
+     "Could not read HOMOZYGOTE line from outfile.exp"},
+};
+
+constexpr CaseFiles kObservedFiles = {
+    "obs.tmp",
+    "outfile.obs",
+    "unknown >> linkage.out",
+    "Could not rename obs.tmp to datafile.dat",
+    "Could not rename datafile.dat to obs.tmp",
+    "Could not rename outfile.dat to outfile.obs",
+    "Could not open file outfile.obs",
+    {"Could not read NORMAL line from outfile.obs",
+     "Could not read HETEROZYGOTE line from outfile.obs",
+     "Could not read HOMOZYGOTE line from outfile.obs"},
+};
+
+const CaseFiles& files_of(Case which) {
+    return which == Case::kExpected ? kExpectedFiles : kObservedFiles;
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t count_digits(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && is_digit(text[end])) ++end;
+    return end - at;
+}
+
+// "%f" on what follows the white space: sign, digits with an optional point, an exponent.
+bool scan_float(std::string_view text, float& value) {
+    std::size_t end = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    const std::size_t sign = end;
+    std::size_t digits = count_digits(text, end);
+    end += digits;
+    if (end < text.size() && text[end] == '.') {
+        const std::size_t fraction = count_digits(text, end + 1);
+        digits += fraction;
+        end += 1 + fraction;
+    }
+    if (digits == 0) return false;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+        if (count_digits(text, exponent) > 0) end = exponent + count_digits(text, exponent);
+    }
+    // from_chars takes a minus sign but no plus sign.
+    const char* first = text.data() + (text[0] == '+' ? sign : 0);
+    float parsed = 0.0F;
+    const auto [ptr, error] = std::from_chars(first, text.data() + end, parsed);
+    if (error != std::errc()) return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+bool scan_carrier_value(std::string_view line, std::string_view pattern, float& value) {
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < pattern.size();) {
+        if (pattern.substr(p) == "%f") {
+            while (at < line.size() && is_space(line[at])) ++at;
+            return scan_float(line.substr(at), value);
+        }
+        if (pattern[p] == ' ') {
+            while (p < pattern.size() && pattern[p] == ' ') ++p;
+            while (at < line.size() && is_space(line[at])) ++at;
+            continue;
+        }
+        if (at >= line.size() || line[at] != pattern[p]) return false;
+        ++at;
+        ++p;
+    }
+    return false;
+}
+
+void run_command(const char* command) {
+    // The console lines so far show before the programs run, even through a pipe.
+    std::fflush(stdout);
+    // The programs' exit statuses say nothing dependable; their output files are judged.
+    [[maybe_unused]] const int status = std::system(command);
+}
+
+void write_pedfile(std::span<const Person> persons, int first, int second, Case which) {
+    const File out = open_file("pedfile.dat", "w");
+    if (!out) fatal("Could not open file pedfile.dat");
+    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
+        const Person& p = persons[i];
+        const int proband = i == first ? 1 : (p.proband == 1 ? 0 : p.proband);
+        const int pair = i == second ? 2 : 0;
+        if (which == Case::kExpected) {
+            std::fprintf(out.get(), "%2d %2d %2d %2d %2d %2d %2d %2d %2d 1 1 %2d\n", p.ped, p.id,
+                         p.father, p.mother, p.first_child, p.next_patsib, p.next_matsib, p.sex,
+                         proband, pair);
+        } else {
+            std::fprintf(out.get(), "%2d %2d %2d %2d %2d %2d %2d %2d %2d %s %2d\n", p.ped, p.id,
+                         p.father, p.mother, p.first_child, p.next_patsib, p.next_matsib, p.sex,
+                         proband, p.alleles.c_str(), pair);
+        }
+    }
+}
+
+Sharing read_carrier_lines(std::FILE* output) {
+    Sharing slots = {-1.0F, -1.0F, -1.0F};
+    for (std::string line; read_piece(output, line);) {
+        const std::string_view text = line;
+        if (text.starts_with("HOMO")) {
+            scan_carrier_value(text, "HOMOZYGOTE CARRIER   : %f", slots[2]);
+        } else if (text.starts_with("HETE")) {
+            scan_carrier_value(text, "HETEROZYGOTE CARRIER : %f", slots[1]);
+        } else if (text.starts_with("NORM")) {
+            scan_carrier_value(text, "NORMAL               : %f", slots[0]);
+        } else if (text.starts_with("MALE CARRIER")) {
+            scan_carrier_value(text, "MALE CARRIER         : %f", slots[1]);
+            slots[2] = 0.0F;  // a man carries one copy or none
+        }
+    }
+    return slots;
+}
+
+Sharing run_linkage(std::span<const Person> persons, int first, int second, Case which,
+                    const CommandRunner& run) {
+    const CaseFiles& files = files_of(which);
+    write_pedfile(persons, first, second, which);
+
+    std::remove("datafile.dat");
+    // Removed first, so that an output of an earlier exchange is never read for this one.
+    std::remove("outfile.dat");
+    if (std::rename(files.data, "datafile.dat") != 0) fatal(files.rename_in_failed);
+    std::remove("linkage.out");
+    run(files.unknown);
+    run("mlink >> linkage.out");
+    if (std::rename("datafile.dat", files.data) != 0) fatal(files.rename_back_failed);
+    std::remove(files.output);
+    if (std::rename("outfile.dat", files.output) != 0) fatal(files.rename_output_failed);
+
+    const File output = open_file(files.output, "r");
+    if (!output) fatal(files.open_output_failed);
+    const Sharing slots = read_carrier_lines(output.get());
+    for (int slot : {2, 1, 0}) {
+        if (slots[slot] == -1.0F) fatal(files.missing[slot]);
+    }
+    return slots;
+}
+
+}  // namespace duokin

@@ -1,0 +1,26 @@
+// duokin: the pairwise IBD sharing report "duokin.out" of every pedigree in "duokin.ped",
+// from runs of the LINKAGE programs unknown and mlink.
+#include "errors.hpp"
+#include "pedigree.hpp"
+#include "report.hpp"
+
+int main() {
+    using namespace duokin;
+    try {
+        file_copy("exp.dat", "exp.tmp");
+        file_copy("obs.dat", "obs.tmp");
+        File pedigrees = open_file("duokin.ped", "r");
+        if (!pedigrees) fatal("could not open file duokin.ped");
+        File fsav = open_file("duokin.out", "w");
+        if (!fsav) fatal("could not open file duokin.out");
+
+        Analysis analysis{fsav.get()};
+        do_all_peds(pedigrees.get(),
+                    [&](std::span<const Person> persons) { do_one_ped(analysis, persons); });
+        pedigrees.reset();
+        fsav.reset();
+        return 0;
+    } catch (const FatalError&) {
+        return 1;
+    }
+}

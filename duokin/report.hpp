@@ -1,0 +1,52 @@
+// The analysis of one pedigree: both sharing tables of every pair of its members and the
+// pedigree's block of the report "duokin.out".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "exchange.hpp"
+#include "pedigree.hpp"
+
+namespace duokin {
+
+/// Most pedigrees one run may analyse.
+inline constexpr int kMaxPedigrees = 99;
+
+/// The sharing results of every pair (i, j), i < j, of an n-person pedigree.
+class SharingTable {
+public:
+    /// A zero-filled table for n persons; name is the table's name in the out-of-memory report.
+    SharingTable(int n, const char* name);
+    Sharing& at(int i, int j) { return cells_[static_cast<std::size_t>(i) * width_ + j]; }
+    const Sharing& at(int i, int j) const {
+        return cells_[static_cast<std::size_t>(i) * width_ + j];
+    }
+
+private:
+    std::size_t width_;
+    std::vector<Sharing> cells_;
+};
+
+/// The state that lives through a whole run: the report stream, the pedigrees analysed so far
+/// and the way commands are run.
+struct Analysis {
+    std::FILE* fsav;
+    CommandRunner run = run_command;
+    int ped_num = 0;
+    std::array<std::int32_t, kMaxPedigrees + 1> res{};  // pedigree numbers; entry 0 unused
+};
+
+/// Which position of the pair (i, j) is the first member (the person whose risk mlink reports)
+/// and which the second: the one with proband 1 comes first, then the lower position.
+/// A loop-breaker mark on either person is fatal.
+std::array<int, 2> order_members(std::span<const Person> persons, int i, int j);
+
+/// Runs both exchanges for every pair of the pedigree, prints its two console lines and writes
+/// its block of the report. Returns 1; every failure is fatal.
+int do_one_ped(Analysis& analysis, std::span<const Person> persons);
+
+}  // namespace duokin
