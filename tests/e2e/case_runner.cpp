@@ -51,7 +51,7 @@ void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string quoted(const fs::path& path) {
+std::string shell_quoted(const fs::path& path) {
     std::string out = "'";
     for (char c : path.string()) {
         if (c == '\'') {
@@ -107,22 +107,22 @@ protected:
 
     RunResult run_program() {
         const std::string program = GetParam().substr(0, GetParam().find('/'));
-        std::string command = "cd " + quoted(work_) + " && ";
-        if (fs::exists(case_dir_ / "setup")) command += "sh " + quoted(case_dir_ / "setup") + " && ";
+        std::string command = "cd " + shell_quoted(work_) + " && ";
+        if (fs::exists(case_dir_ / "setup")) command += "sh " + shell_quoted(case_dir_ / "setup") + " && ";
         command += "{ ";
         if (fs::is_directory(case_dir_ / "bin")) {
-            command += "PATH=" + quoted(case_dir_ / "bin") + ":\"$PATH\" ";
+            command += "PATH=" + shell_quoted(case_dir_ / "bin") + ":\"$PATH\" ";
         }
         if (fs::exists(case_dir_ / "faketime")) {
             std::string when = read_file(case_dir_ / "faketime");
             when.erase(when.find_last_not_of("\n") + 1);
-            command += "faketime " + quoted(when) + " ";
+            command += "faketime " + shell_quoted(when) + " ";
         }
         const fs::path in = fs::exists(case_dir_ / "stdin") ? case_dir_ / "stdin" : "/dev/null";
         const fs::path out = work_.string() + ".stdout";
         const fs::path err = work_.string() + ".stderr";
-        command += quoted(kPrograms.at(program)) + " <" + quoted(in) + " >" + quoted(out) + " 2>" +
-                   quoted(err) + "; echo $? >" + quoted(work_.string() + ".status") + "; }";
+        command += shell_quoted(kPrograms.at(program)) + " <" + shell_quoted(in) + " >" + shell_quoted(out) + " 2>" +
+                   shell_quoted(err) + "; echo $? >" + shell_quoted(work_.string() + ".status") + "; }";
         std::system(command.c_str());
         RunResult run{read_file(out), mask_source_lines(read_file(err)),
                 std::atoi(read_file(work_.string() + ".status").c_str())};
@@ -143,7 +143,7 @@ protected:
         }
         const fs::path actual_copy = work_.string() + ".actual";
         write_file(actual_copy, actual);
-        const std::string diff = "diff -u " + quoted(golden) + " " + quoted(actual_copy) +
+        const std::string diff = "diff -u " + shell_quoted(golden) + " " + shell_quoted(actual_copy) +
                                  " | head -n 60 >&2";
         std::system(diff.c_str());
         fs::remove(actual_copy);
