@@ -1,0 +1,11 @@
+// prevantor: asks how a variance-components analysis is to run and writes "vantor.par".
+#include <cstdio>
+
+#include "frame.h"
+#include "session.h"
+#include "vantor_variant.h"
+
+int main() {
+    return prep::run_preparer(prevantor::kPrevantor, prevantor::run_session, stdin, stdout,
+                              stderr);
+}
