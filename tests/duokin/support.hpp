@@ -1,0 +1,80 @@
+// Test helpers for duokin: a scratch working directory, memory streams and fatal reports.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "errors.hpp"
+
+namespace duokin::testing {
+
+/// Makes a fresh directory the working directory for the life of the object.
+class ScratchDir {
+public:
+    ScratchDir() : home_(std::filesystem::current_path()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "duokin-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        std::filesystem::current_path(dir_);
+    }
+    ~ScratchDir() {
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(dir_);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+private:
+    std::filesystem::path home_;
+    std::filesystem::path dir_;
+};
+
+inline std::string slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void spill(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+/// A read stream over text (fmemopen cannot open an empty buffer for reading).
+inline File text_stream(const std::string& text) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    return File(file);
+}
+
+/// Runs action, which must end in a fatal report, and returns what it wrote to stderr with the
+/// line number replaced by N.
+template <typename Action>
+std::string fatal_report(Action action) {
+    ::testing::internal::CaptureStderr();
+    bool stopped = false;
+    try {
+        action();
+    } catch (const FatalError&) {
+        stopped = true;
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(stopped) << "no fatal error";
+    const auto at = err.find("line ");
+    const auto end = err.find(' ', at + 5);
+    if (at != std::string::npos && end != std::string::npos) err.replace(at + 5, end - at - 5, "N");
+    return err;
+}
+
+/// The whole report that error_func writes for a message and a detail.
+inline std::string report_of(const std::string& message, const std::string& detail = "") {
+    return "Error on line N of source file duokin:\n " + message + detail + "\n\n";
+}
+
+}  // namespace duokin::testing
