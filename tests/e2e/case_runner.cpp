@@ -5,8 +5,10 @@
 //   input/            files copied into the working directory before the run
 //   stdin             the scripted standard input (none: the input is empty)
 //   bin/              test doubles put first on PATH
+//   doubles           (empty) put the shared test doubles of tests/doubles/ first on PATH
 //   faketime          the date and time the program's clock shows (run under faketime)
-//   setup             a shell script run in the working directory before the program
+//   setup             a shell script run in the working directory before the program, with
+//                     PEDTOOLS_SOURCE_DIR set to the top of the source tree
 //   expected/stdout, expected/stderr, expected/status (default 0)
 //   expected/files/   every file there must be in the working directory, byte for byte
 //   expected/absent   names, one a line, that must not be in the working directory
@@ -108,10 +110,15 @@ protected:
     RunResult run_program() {
         const std::string program = GetParam().substr(0, GetParam().find('/'));
         std::string command = "cd " + shell_quoted(work_) + " && ";
-        if (fs::exists(case_dir_ / "setup")) command += "sh " + shell_quoted(case_dir_ / "setup") + " && ";
+        if (fs::exists(case_dir_ / "setup")) {
+            command += "PEDTOOLS_SOURCE_DIR=" + shell_quoted(SOURCE_DIR) + " sh " +
+                       shell_quoted(case_dir_ / "setup") + " && ";
+        }
         command += "{ ";
         if (fs::is_directory(case_dir_ / "bin")) {
             command += "PATH=" + shell_quoted(case_dir_ / "bin") + ":\"$PATH\" ";
+        } else if (fs::exists(case_dir_ / "doubles")) {
+            command += "PATH=" + shell_quoted(fs::path(SOURCE_DIR) / "tests/doubles") + ":\"$PATH\" ";
         }
         if (fs::exists(case_dir_ / "faketime")) {
             std::string when = read_file(case_dir_ / "faketime");
