@@ -2,7 +2,7 @@
 
 #include "column_format.h"
 #include "dulan_variant.h"
-#include "par_lines.h"
+#include "column_format.h"
 
 namespace predulan {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console.h"
+#include "scanner.h"
 #include "variables.h"
 #include "variant.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console.h"
+#include "scanner.h"
 #include "variant.h"
 
 namespace prep {

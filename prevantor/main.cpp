@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "frame.h"
-#include "session.h"
+#include "vantor_dialog.h"
 #include "vantor_variant.h"
 
 int main() {

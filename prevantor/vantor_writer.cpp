@@ -1,7 +1,6 @@
 #include "vantor_writer.h"
 
 #include "column_format.h"
-#include "par_lines.h"
 
 namespace prevantor {
 

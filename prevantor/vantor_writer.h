@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "model_dialog.h"
+#include "vantor_dialog.h"
 
 namespace prevantor {
 

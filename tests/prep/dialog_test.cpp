@@ -9,7 +9,7 @@
 #include "dulan_variant.h"
 #include "dulan_writer.h"
 #include "run_support.h"
-#include "session.h"
+#include "vantor_dialog.h"
 #include "vantor_variant.h"
 #include "variables.h"
 

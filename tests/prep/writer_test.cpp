@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dulan_writer.h"
-#include "par_lines.h"
+#include "column_format.h"
 #include "run_support.h"
 #include "vantor_writer.h"
 

@@ -1,13 +1,14 @@
-// prevantor's own questions: the run options, the model parameters and the covariates' initial
-// values, and the answers of a whole prevantor dialog.
+// prevantor's dialog: its own questions (the run options, the model parameters and the
+// covariates' initial values), the order of all its questions, and a whole run on given streams.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
-#include "console.h"
 #include "frame.h"
+#include "scanner.h"
 
 namespace prevantor {
 
@@ -94,5 +95,12 @@ void GetSIBPPPOInfo(prep::Console& console, VantorAnswers& answers);
 
 /// Asks the covariates' initial value(s).
 void GetCovInfo(prep::Console& console, VantorAnswers& answers);
+
+/// Asks every question of prevantor in its order: title, run options, variables, model
+/// parameters, iteration number and, with covariates, their initial values.
+void GetDataSetInfo(prep::Console& console, VantorAnswers& answers);
+
+/// The dialog on `console`, then "vantor.par" written to fp_para with today's date.
+void run_session(prep::Console& console, std::FILE* fp_para);
 
 }  // namespace prevantor

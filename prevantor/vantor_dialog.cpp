@@ -1,4 +1,8 @@
-#include "model_dialog.h"
+#include "vantor_dialog.h"
+
+#include "column_format.h"
+#include "vantor_variant.h"
+#include "vantor_writer.h"
 
 namespace prevantor {
 
@@ -10,6 +14,19 @@ bool is_break_value(int value) { return value == 1 || value == 2; }
 
 // Of a flag answer only its first character counts.
 constexpr std::size_t kLetter = 1;
+
+// The flag a first letter stands for, or none when it stands for no flag.
+char flag_of(char letter) {
+    switch (letter) {
+        case 'E':
+        case 'e': return 'E';
+        case 'F':
+        case 'f': return 'F';
+        case 'C':
+        case 'c': return 'C';
+        default: return '\0';
+    }
+}
 
 std::string initial_value_question(int prompt_kind, const char* label) {
     switch (prompt_kind) {
@@ -81,17 +98,9 @@ void GetFlagAndValue(prep::Console& console, int prompt_kind, const char* label,
                      ModelParameter& parameter) {
     const std::string asked = prep::printf_text(
         "\n\n %s's initial estimate flag(E/F/C)? (E=estimate,F=fixed,C=constraint) \n", label);
-    for (parameter.flag = '\0'; parameter.flag == '\0';) {
-        switch (prep::ask_word(console, asked, kLetter)[0]) {
-            case 'E':
-            case 'e': parameter.flag = 'E'; break;
-            case 'F':
-            case 'f': parameter.flag = 'F'; break;
-            case 'C':
-            case 'c': parameter.flag = 'C'; break;
-            default: break;
-        }
-    }
+    do {
+        parameter.flag = flag_of(prep::ask_word(console, asked, kLetter)[0]);
+    } while (parameter.flag == '\0');
     parameter.value =
         prep::ask_word(console, initial_value_question(prompt_kind, label), kValueLength);
 }
@@ -116,6 +125,22 @@ void GetSIBPPPOInfo(prep::Console& console, VantorAnswers& answers) {
 void GetCovInfo(prep::Console& console, VantorAnswers& answers) {
     answers.cov_str = prep::ask_word(
         console, "\n\n Initial value(s) for COVARIATES(e.g. 1 or 1,2 or ... ) \n", kValueLength);
+}
+
+void GetDataSetInfo(prep::Console& console, VantorAnswers& answers) {
+    answers.shared.title_str = prep::GetTitle(console);
+    GetRunFlag(console, answers);
+    prep::GetVariables(console, kPrevantor, answers.shared.tables);
+    GetMuSMTInfo(console, answers);
+    GetSIBPPPOInfo(console, answers);
+    answers.N1 = prep::ask_int(console, "\n\n The iteration number?\n");
+    if (answers.shared.tables.icovs > 0) GetCovInfo(console, answers);
+}
+
+void run_session(prep::Console& console, std::FILE* fp_para) {
+    VantorAnswers answers;
+    GetDataSetInfo(console, answers);
+    PrintToFile(fp_para, answers, prep::local_now());
 }
 
 }  // namespace prevantor
