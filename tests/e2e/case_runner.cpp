@@ -27,9 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,9 +65,16 @@ std::string shell_quoted(const fs::path& path) {
     return out + "'";
 }
 
-std::string mask_source_lines(const std::string& text) {
-    static const std::regex kLine("Error on line [0-9]+ of");
-    return std::regex_replace(text, kLine, "Error on line N of");
+std::string mask_source_lines(std::string text) {
+    constexpr std::string_view kBefore = "Error on line ";
+    for (std::size_t at = text.find(kBefore); at != std::string::npos;
+         at = text.find(kBefore, at + 1)) {
+        const std::size_t digits = at + kBefore.size();
+        std::size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > digits && text.compare(end, 3, " of") == 0) text.replace(digits, end - digits, "N");
+    }
+    return text;
 }
 
 std::vector<std::string> case_names() {
