@@ -2,7 +2,6 @@
 
 #include "column_format.h"
 #include "dulan_variant.h"
-#include "column_format.h"
 
 namespace predulan {
 

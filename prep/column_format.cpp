@@ -4,8 +4,8 @@ namespace prep {
 
 namespace {
 
-void append_items(std::string& text, int& items, int count, std::size_t capacity,
-                  const int* start, const int* len, char field) {
+void append_items(std::string& text, int& items, int count, std::size_t capacity, const int* start,
+                  const int* len, char field) {
     for (std::size_t i = 0; i < filled(count, capacity); ++i) {
         text += items == 0 ? "t" : ",t";
         text += std::to_string(start[i]);
@@ -51,7 +51,6 @@ void PrintColumnFormat(std::FILE* fp_para, const VariableTables& tables) {
         std::fprintf(fp_para, "%s\n\n", text.c_str());
     }
 }
-
 
 std::tm local_now() {
     const std::time_t now = std::time(nullptr);

@@ -27,7 +27,6 @@ void CheckColumnFormat(const VariableTables& tables);
 /// an empty line. Stops the run, writing nothing, when the text is too long.
 void PrintColumnFormat(std::FILE* fp_para, const VariableTables& tables);
 
-
 /// The local calendar time now.
 std::tm local_now();
 

@@ -1,8 +1,8 @@
 #include "scanner.h"
 
 #include <charconv>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <vector>
 
@@ -18,8 +18,17 @@ bool is_white(int c) {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The states of reading a decimal number character by character.
-enum class NumberState { kStart, kSign, kWhole, kPoint, kFraction, kExponent, kExponentSign,
-                         kExponentDigits, kRejected };
+enum class NumberState {
+    kStart,
+    kSign,
+    kWhole,
+    kPoint,
+    kFraction,
+    kExponent,
+    kExponentSign,
+    kExponentDigits,
+    kRejected
+};
 
 struct NumberReader {
     bool with_fraction;
@@ -192,14 +201,14 @@ double decimal_value(std::string_view text) {
     return number.empty() ? 0.0 : std::strtod(number.c_str(), nullptr);
 }
 
-
 namespace {
 
 // Every question may be the last one the input answers.
 void expect_answer(Scan status) {
     if (status == Scan::kEndOfInput) {
-        throw Stop(1, "the input ended before every question was answered; the parameter file "
-                      "is left empty");
+        throw Stop(1,
+                   "the input ended before every question was answered; the parameter file "
+                   "is left empty");
     }
 }
 

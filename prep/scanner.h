@@ -16,7 +16,7 @@ enum class Scan { kOk, kEndOfInput, kNotNumber };
 /// Reads answers as the conversions "%d", "%lf", "%s" and "%[^\n]" do, and tells the caller when
 /// the input has ended or when the token where a number belongs is not one.
 class Scanner {
-public:
+  public:
     /// Reads from `in`, which stays open and owned by the caller.
     explicit Scanner(std::FILE* in) : in_(in) {}
 
@@ -31,7 +31,7 @@ public:
     /// the first `keep` characters are kept. Only an input already at its end gives kEndOfInput.
     Scan read_line(std::string& line, std::size_t keep);
 
-private:
+  private:
     int get();
     void give_back(char c);
     bool skip_white_space();
@@ -49,16 +49,15 @@ std::size_t decimal_prefix_length(std::string_view text, bool with_fraction = tr
 /// number, 0.0 when none leads.
 double decimal_value(std::string_view text);
 
-
 /// Ends a run before its parameter file is written; caught by the frame, which returns status().
 class Stop : public std::runtime_error {
-public:
+  public:
     /// `message` is shown on the standard error stream after the program's name; empty: nothing.
     Stop(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
     /// The exit status the run ends with.
     int status() const { return status_; }
 
-private:
+  private:
     int status_;
 };
 

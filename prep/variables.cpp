@@ -45,8 +45,8 @@ Answers ask_variable(Console& console, const Variant& variant, int kind, int n) 
     answers.start = ask_int(console, printf_text(variant.start_prompt, n, word));
     std::string count_question = printf_text(variant.count_prompt, n, word);
     if (kind == kMarker) count_question += "(len=2 or 3 means phenotype; len>=4 means genotype)\n";
-    answers.columns = static_cast<int>(std::trunc(ask_double(console, count_question,
-                                                              column_count_fits)));
+    answers.columns =
+        static_cast<int>(std::trunc(ask_double(console, count_question, column_count_fits)));
     return answers;
 }
 
@@ -73,13 +73,13 @@ void store(const Answers& answers, int kind, std::size_t entry, VariableTables& 
 
 void ask_alleles(Console& console, MarkerInfo& marker) {
     say(console, "\n\nABOUT THE ALLELES:\n");
-    marker.ialleles = ask_int(console, printf_text("\n How many alleles for %s?\n",
-                                                   kKindWord[kMarker]),
-                              allele_count_fits);
+    marker.ialleles =
+        ask_int(console, printf_text("\n How many alleles for %s?\n", kKindWord[kMarker]),
+                allele_count_fits);
     for (int m = 1; m <= marker.ialleles; ++m) {
         AlleleInfo& allele = marker.allele[static_cast<std::size_t>(m - 1)];
-        allele.name = ask_word(console, printf_text("\n\n Name of the #%d allele?\n", m),
-                               kNameLength);
+        allele.name =
+            ask_word(console, printf_text("\n\n Name of the #%d allele?\n", m), kNameLength);
         allele.freq = ask_double(console, printf_text("\n Frequency of the #%d allele?\n", m));
     }
 }
@@ -90,8 +90,7 @@ void GetTMCInfo(Console& console, const Variant& variant, int kind, VariableTabl
     const char* word = kKindWord[static_cast<std::size_t>(kind)];
     const int limit = variant.limits[static_cast<std::size_t>(kind)];
     say(console, printf_text("\n\nABOUT THE %s(S):\n", upper_case(word).c_str()));
-    const int count =
-        ask_int(console, printf_text("\n How many %ss you want to analyse?\n", word));
+    const int count = ask_int(console, printf_text("\n How many %ss you want to analyse?\n", word));
     if (count > limit) {
         say(console, printf_text("\nThe program can't analyse more than %d %ss", limit, word));
         say(console, "\nunless you modify the source code.\n");
@@ -105,9 +104,15 @@ void GetTMCInfo(Console& console, const Variant& variant, int kind, VariableTabl
         }
     }
     switch (kind) {
-        case kTrait: tables.itraits = count; break;
-        case kMarker: tables.iloci = count; break;
-        default: tables.icovs = count; break;
+        case kTrait:
+            tables.itraits = count;
+            break;
+        case kMarker:
+            tables.iloci = count;
+            break;
+        default:
+            tables.icovs = count;
+            break;
     }
 }
 

@@ -70,9 +70,9 @@ struct VariableTables {
 
 /// How many entries of a table with `capacity` entries a count of `count` fills.
 constexpr std::size_t filled(int count, std::size_t capacity) {
-    return count <= 0 ? 0 : static_cast<std::size_t>(count) < capacity
-                                ? static_cast<std::size_t>(count)
-                                : capacity;
+    return count <= 0                                   ? 0
+           : static_cast<std::size_t>(count) < capacity ? static_cast<std::size_t>(count)
+                                                        : capacity;
 }
 
 /// Asks how many variables of `kind` there are and describes each; a count above the variant's

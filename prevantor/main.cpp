@@ -6,6 +6,5 @@
 #include "vantor_variant.h"
 
 int main() {
-    return prep::run_preparer(prevantor::kPrevantor, prevantor::run_session, stdin, stdout,
-                              stderr);
+    return prep::run_preparer(prevantor::kPrevantor, prevantor::run_session, stdin, stdout, stderr);
 }

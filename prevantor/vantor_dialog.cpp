@@ -19,12 +19,16 @@ constexpr std::size_t kLetter = 1;
 char flag_of(char letter) {
     switch (letter) {
         case 'E':
-        case 'e': return 'E';
+        case 'e':
+            return 'E';
         case 'F':
-        case 'f': return 'F';
+        case 'f':
+            return 'F';
         case 'C':
-        case 'c': return 'C';
-        default: return '\0';
+        case 'c':
+            return 'C';
+        default:
+            return '\0';
     }
 }
 
@@ -35,12 +39,10 @@ std::string initial_value_question(int prompt_kind, const char* label) {
                                      label);
         case 3:
             return prep::printf_text(
-                       "\n\n If you have MULTIVARIATE data, \n then %s's initial value(s)",
-                       label) +
+                       "\n\n If you have MULTIVARIATE data, \n then %s's initial value(s)", label) +
                    "(e.g. 2 or 2,3 or ... ) \n" +
                    prep::printf_text(
-                       "  \n If you have LONGITUDINAL data, \n then %s's initial value(s)",
-                       label) +
+                       "  \n If you have LONGITUDINAL data, \n then %s's initial value(s)", label) +
                    "(e.g. 2 or 2,3,4 or ... ) \n";
         default:
             return prep::printf_text("\n\n %s's initial value(s) (e.g. 2 or 2,3,4 or ... ) \n",
@@ -55,10 +57,13 @@ int GetYN_Opt(prep::Console& console, const char* question) {
     for (;;) {
         switch (prep::ask_word(console, asked, kLetter)[0]) {
             case 'Y':
-            case 'y': return 1;
+            case 'y':
+                return 1;
             case 'N':
-            case 'n': return 0;
-            default: break;
+            case 'n':
+                return 0;
+            default:
+                break;
         }
     }
 }

@@ -14,10 +14,12 @@ inline constexpr prep::Variant kPrevantor{
     .revision = "2.0",
     .revision_date = "10-09-97",
     .limits = {5, 2, 10},
-    .start_prompt = "\n Give the number of the column where the #%d %s starts in the family data "
-                    "file 'fort.12'.\n",
-    .count_prompt = "\n How many columns does the #%d %s have in the family data file "
-                    "'fort.12'?\n",
+    .start_prompt =
+        "\n Give the number of the column where the #%d %s starts in the family data "
+        "file 'fort.12'.\n",
+    .count_prompt =
+        "\n How many columns does the #%d %s have in the family data file "
+        "'fort.12'?\n",
     .asks_alleles = false,
 };
 static_assert(prep::fits_capacity(kPrevantor));

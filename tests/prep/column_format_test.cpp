@@ -63,10 +63,9 @@ const std::vector<BuildCase> kBuildCases = {
     {"KindsInTableOrder", tables_of({{1, 2}, {3, 2}}, {{5, 4}, {9, 4}}, {{13, 1}}),
      "(t1,F2,t3,F2,t5,a4,t9,a4,t13,F1)"},
     {"ValuesAsStored", tables_of({{5, 0}}, {{-2, 4}}, {}), "(t5,F0,t-2,a4)"},
-    {"NegativeCountsGiveNoItems",
-     with_counts(tables_of({{1, 5}}, {{7, 4}}, {{12, 3}}), -1, 0, -3), "()"},
-    {"OnlyTheCountedEntries", with_counts(tables_of({{1, 5}, {6, 5}}, {}, {}), 1, 0, 0),
-     "(t1,F5)"},
+    {"NegativeCountsGiveNoItems", with_counts(tables_of({{1, 5}}, {{7, 4}}, {{12, 3}}), -1, 0, -3),
+     "()"},
+    {"OnlyTheCountedEntries", with_counts(tables_of({{1, 5}, {6, 5}}, {}, {}), 1, 0, 0), "(t1,F5)"},
 };
 
 class BuildFormat : public ::testing::TestWithParam<BuildCase> {};

@@ -41,10 +41,12 @@ void PrintTo(const Program& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<Program>& programs() {
     static const std::vector<Program> kPrograms = {
-        {"prevantor", prevantor::kPrevantor, prevantor::run_session,
-         {"Test run", "y", "3", "1", "n", "1", "bmi", "-9", "1", "5", "1", "mark1", "0", "7",
-          "4", "1", "age", "-1", "12", "3", "E", "8", "E", "2", "F", "2,3,4", "F", "0", "E", "2",
-          "C", "0", "F", "0", "F", "0", "30", "1"},
+        {"prevantor",
+         prevantor::kPrevantor,
+         prevantor::run_session,
+         {"Test run", "y", "3", "1",   "n",  "1",  "bmi", "-9", "1", "5", "1",  "mark1", "0",
+          "7",        "4", "1", "age", "-1", "12", "3",   "E",  "8", "E", "2",  "F",     "2,3,4",
+          "F",        "0", "E", "2",   "C",  "0",  "F",   "0",  "F", "0", "30", "1"},
          {{2, "Which hypotheses you want to run?"},
           {3, "(1 or 2)?"},
           {5, "How many traits you want to analyse?"},
@@ -57,9 +59,11 @@ const std::vector<Program>& programs() {
           {18, "where the #1 covariate starts"},
           {19, "How many columns does the #1 covariate have"},
           {36, "The iteration number?"}}},
-        {"predulan", predulan::kPredulan, predulan::run_session,
-         {"Test run", "1", "bmi", "-9", "1", "5", "1", "mark1", "0", "7", "4", "3", "1", "0.5",
-          "2", "0.3", "3", "0.2", "1", "age", "-1", "12", "3"},
+        {"predulan",
+         predulan::kPredulan,
+         predulan::run_session,
+         {"Test run", "1",   "bmi", "-9",  "1", "5",   "1", "mark1", "0",  "7",  "4", "3",
+          "1",        "0.5", "2",   "0.3", "3", "0.2", "1", "age",   "-1", "12", "3"},
          {{1, "How many traits you want to analyse?"},
           {4, "Which column does the #1 trait's start"},
           {5, "How many columns does the #1 trait have"},
@@ -91,8 +95,8 @@ TEST_P(EveryProgram, EndOfInputAfterEveryAnswerStopsWithAnEmptyFile) {
         EXPECT_EQ(result.err, message) << "after " << answered << " answers";
         EXPECT_EQ(result.para, "") << "after " << answered << " answers";
     }
-    const auto complete = run(program.variant, program.session,
-                              script_of(program.answers, program.answers.size()));
+    const auto complete =
+        run(program.variant, program.session, script_of(program.answers, program.answers.size()));
     EXPECT_EQ(complete.status, 0);
     EXPECT_EQ(complete.err, "");
     EXPECT_NE(complete.para, "");
@@ -101,8 +105,8 @@ TEST_P(EveryProgram, EndOfInputAfterEveryAnswerStopsWithAnEmptyFile) {
 // A token that is not a number where one is asked is used up, and the same question comes again.
 TEST_P(EveryProgram, NonNumberIsConsumedAndTheQuestionAskedAgain) {
     const Program& program = GetParam();
-    const auto clean = run(program.variant, program.session,
-                           script_of(program.answers, program.answers.size()));
+    const auto clean =
+        run(program.variant, program.session, script_of(program.answers, program.answers.size()));
     for (const auto& [at, question] : program.number_questions) {
         std::vector<std::string> answers = program.answers;
         answers.insert(answers.begin() + static_cast<std::ptrdiff_t>(at), "none");

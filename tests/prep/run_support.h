@@ -12,7 +12,7 @@ namespace prep_test {
 
 /// A stream that collects what is written to it into a string.
 class MemoryStream {
-public:
+  public:
     MemoryStream() : file_(open_memstream(&data_, &size_)) {}
     ~MemoryStream() {
         std::fclose(file_);
@@ -29,7 +29,7 @@ public:
         return std::string(data_, size_);
     }
 
-private:
+  private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::FILE* file_;

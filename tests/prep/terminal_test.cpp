@@ -79,10 +79,10 @@ TEST(Terminal, TypedAnswersAreReadLineByLine) {
     std::size_t from = 0;
     for (const Step& step : steps) {
         ASSERT_TRUE(read_until(terminal, seen, from, step.question))
-            << "no question \"" << step.question << "\"; the terminal showed:\n" << seen;
+            << "no question \"" << step.question << "\"; the terminal showed:\n"
+            << seen;
         const std::string line = step.typed + "\n";
-        ASSERT_EQ(::write(terminal, line.data(), line.size()),
-                  static_cast<ssize_t>(line.size()));
+        ASSERT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     }
     read_to_end(terminal, seen);
     ::close(terminal);

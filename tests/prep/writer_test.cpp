@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dulan_writer.h"
 #include "column_format.h"
+#include "dulan_writer.h"
 #include "run_support.h"
 #include "vantor_writer.h"
 
@@ -111,8 +111,7 @@ TEST(Writers, FormatTooLongWritesNothing) {
     for (int& v : tables.t_start) v = 1000000000;
     for (int& v : tables.t_len) v = 1000000000;
     prep_test::MemoryStream vantor_par, dulan_par;
-    EXPECT_THROW(prevantor::PrintToFile(vantor_par.file(), vantor, date(1997, 12, 17)),
-                 prep::Stop);
+    EXPECT_THROW(prevantor::PrintToFile(vantor_par.file(), vantor, date(1997, 12, 17)), prep::Stop);
     EXPECT_THROW(predulan::PrintToFile(dulan_par.file(), vantor.shared, date(1997, 12, 17)),
                  prep::Stop);
     EXPECT_EQ(vantor_par.text(), "");
