@@ -1,4 +1,4 @@
-#include "errors.hpp"
+#include "errors.h"
 
 namespace duokin {
 

@@ -1,10 +1,10 @@
-#include "exchange.hpp"
+#include "exchange.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <string>
 
-#include "errors.hpp"
+#include "errors.h"
 
 namespace duokin {
 

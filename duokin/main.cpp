@@ -1,8 +1,8 @@
 // duokin: the pairwise IBD sharing report "duokin.out" of every pedigree in "duokin.ped",
 // from runs of the LINKAGE programs unknown and mlink.
-#include "errors.hpp"
-#include "pedigree.hpp"
-#include "report.hpp"
+#include "errors.h"
+#include "pedigree.h"
+#include "report.h"
 
 int main() {
     using namespace duokin;

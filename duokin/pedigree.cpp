@@ -1,11 +1,11 @@
-#include "pedigree.hpp"
+#include "pedigree.h"
 
 #include <array>
 #include <charconv>
 #include <new>
 #include <vector>
 
-#include "errors.hpp"
+#include "errors.h"
 
 namespace duokin {
 
@@ -33,9 +33,7 @@ IntScan scan_int(std::string_view& rest, std::int32_t& value) {
     return error == std::errc() ? IntScan::kRead : IntScan::kOutOfRange;
 }
 
-std::string_view without_newline(std::string_view line) {
-    return line.substr(0, line.find('\n'));
-}
+std::string_view without_newline(std::string_view line) { return line.substr(0, line.find('\n')); }
 
 }  // namespace
 

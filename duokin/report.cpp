@@ -1,8 +1,8 @@
-#include "report.hpp"
+#include "report.h"
 
 #include <new>
 
-#include "errors.hpp"
+#include "errors.h"
 
 namespace duokin {
 

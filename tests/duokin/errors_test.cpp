@@ -1,9 +1,10 @@
+#include "errors.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "errors.hpp"
-#include "support.hpp"
+#include "support.h"
 
 namespace duokin {
 namespace {
@@ -25,8 +26,9 @@ TEST(ErrorFunc, FatalReportsTheLineOfItsCaller) {
     ::testing::internal::CaptureStderr();
     const int line = __LINE__ + 1;
     EXPECT_THROW(fatal("Out of memory"), FatalError);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error on line " + std::to_string(line) + " of source file duokin:\n Out of memory\n\n");
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "Error on line " + std::to_string(line) + " of source file duokin:\n Out of memory\n\n");
 }
 
 TEST(ReadPiece, SplitsLongLinesAndKeepsLineEnds) {

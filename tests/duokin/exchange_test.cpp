@@ -1,11 +1,12 @@
+#include "exchange.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "exchange.hpp"
-#include "support.hpp"
+#include "support.h"
 
 namespace duokin {
 namespace {
@@ -33,8 +34,8 @@ Person make_person(int id, int father, int mother, int proband, const char* alle
 }
 
 const std::vector<Person> kFamily = {
-    make_person(1, 0, 0, 1, "1 2"),   make_person(2, 0, 0, 2, "3 4 "),
-    make_person(3, 1, 2, 0, "1 3"),   make_person(4, 1, 2, -5, "2 4"),
+    make_person(1, 0, 0, 1, "1 2"),    make_person(2, 0, 0, 2, "3 4 "),
+    make_person(3, 1, 2, 0, "1 3"),    make_person(4, 1, 2, -5, "2 4"),
     make_person(12, 1, 2, 1, "11 12"),
 };
 
@@ -112,8 +113,9 @@ TEST(ReadCarrierLines, FillsTheSlotsLastLineWinning) {
 
 // Stands in for unknown and mlink: checks what they would see and leaves an output behind.
 struct FakeLinkage {
-    std::string output = "HOMOZYGOTE CARRIER   :  0.25000\nHETEROZYGOTE CARRIER :  0.50000\n"
-                         "NORMAL               :  0.25000\n";
+    std::string output =
+        "HOMOZYGOTE CARRIER   :  0.25000\nHETEROZYGOTE CARRIER :  0.50000\n"
+        "NORMAL               :  0.25000\n";
     bool writes_output = true;
     std::vector<std::string> commands;
     std::vector<std::string> data_seen;
@@ -134,7 +136,7 @@ struct FakeLinkage {
 };
 
 class RunLinkage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         spill("exp.tmp", "expected data\n");
         spill("obs.tmp", "observed data\n");
@@ -172,7 +174,8 @@ TEST_F(RunLinkage, RunsBothProgramsOnTheCasesDataFile) {
 }
 
 TEST_F(RunLinkage, ReportsEachMissingPieceOfOutput) {
-    const std::string all = "HOMOZYGOTE CARRIER : 0.25\nHETEROZYGOTE CARRIER : 0.5\nNORMAL : 0.25\n";
+    const std::string all =
+        "HOMOZYGOTE CARRIER : 0.25\nHETEROZYGOTE CARRIER : 0.5\nNORMAL : 0.25\n";
     const struct {
         std::string output;
         const char* missing;
@@ -190,8 +193,9 @@ TEST_F(RunLinkage, ReportsEachMissingPieceOfOutput) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.output);
             linkage_.output = c.output;
-            EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 1, 2, which, linkage_.runner()); }),
-                      report_of(std::string("Could not read ") + c.missing + " line from " + output));
+            EXPECT_EQ(
+                fatal_report([&] { run_linkage(kFamily, 1, 2, which, linkage_.runner()); }),
+                report_of(std::string("Could not read ") + c.missing + " line from " + output));
             expect_working_files_in_place();
         }
     }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pedigree.hpp"
-#include "support.hpp"
+#include "pedigree.h"
+#include "support.h"
 
 namespace duokin {
 namespace {
@@ -157,9 +157,9 @@ TEST(DoAllPeds, RefusesMoreThan999PersonsInOnePedigree) {
             EXPECT_EQ(recorder.sizes(), std::vector<std::size_t>({999, 1}));
             continue;
         }
-        EXPECT_EQ(fatal_report([&] { do_all_peds(in.get(), recorder.handler()); }),
-                  report_of("A pedigree may hold at most 999 persons; this line is one more:\n",
-                            extra));
+        EXPECT_EQ(
+            fatal_report([&] { do_all_peds(in.get(), recorder.handler()); }),
+            report_of("A pedigree may hold at most 999 persons; this line is one more:\n", extra));
         EXPECT_TRUE(recorder.pedigrees.empty());
     }
 }

@@ -1,3 +1,5 @@
+#include "report.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report.hpp"
-#include "support.hpp"
+#include "support.h"
 
 namespace duokin {
 namespace {
@@ -66,13 +67,14 @@ struct PairEcho {
             const bool expected = slurp("datafile.dat") == "exp";
             spill("outfile.dat", "NORMAL : " + std::to_string(first / 100.0) +
                                      "\nHETEROZYGOTE CARRIER : " + std::to_string(second / 100.0) +
-                                     "\nHOMOZYGOTE CARRIER : " + (expected ? "0.125" : "0.5") + "\n");
+                                     "\nHOMOZYGOTE CARRIER : " + (expected ? "0.125" : "0.5") +
+                                     "\n");
         };
     }
 };
 
 class DoOnePed : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         spill("exp.tmp", "exp");
         spill("obs.tmp", "obs");

@@ -72,7 +72,8 @@ std::string mask_source_lines(std::string text) {
         const std::size_t digits = at + kBefore.size();
         std::size_t end = digits;
         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end > digits && text.compare(end, 3, " of") == 0) text.replace(digits, end - digits, "N");
+        if (end > digits && text.compare(end, 3, " of") == 0)
+            text.replace(digits, end - digits, "N");
     }
     return text;
 }
@@ -84,7 +85,8 @@ std::vector<std::string> case_names() {
         const fs::path dir = fs::path(CASES_DIR) / program;
         if (!fs::is_directory(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.is_directory()) names.push_back(program + "/" + entry.path().filename().string());
+            if (entry.is_directory())
+                names.push_back(program + "/" + entry.path().filename().string());
         }
     }
     std::sort(names.begin(), names.end());
@@ -98,7 +100,7 @@ struct RunResult {
 };
 
 class GoldenCase : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
         case_dir_ = fs::path(CASES_DIR) / GetParam();
         work_ = fs::temp_directory_path() / ("pedtools-case-" + std::to_string(::getpid()) + "-" +
@@ -125,7 +127,8 @@ protected:
         if (fs::is_directory(case_dir_ / "bin")) {
             command += "PATH=" + shell_quoted(case_dir_ / "bin") + ":\"$PATH\" ";
         } else if (fs::exists(case_dir_ / "doubles")) {
-            command += "PATH=" + shell_quoted(fs::path(SOURCE_DIR) / "tests/doubles") + ":\"$PATH\" ";
+            command +=
+                "PATH=" + shell_quoted(fs::path(SOURCE_DIR) / "tests/doubles") + ":\"$PATH\" ";
         }
         if (fs::exists(case_dir_ / "faketime")) {
             std::string when = read_file(case_dir_ / "faketime");
@@ -135,11 +138,12 @@ protected:
         const fs::path in = fs::exists(case_dir_ / "stdin") ? case_dir_ / "stdin" : "/dev/null";
         const fs::path out = work_.string() + ".stdout";
         const fs::path err = work_.string() + ".stderr";
-        command += shell_quoted(kPrograms.at(program)) + " <" + shell_quoted(in) + " >" + shell_quoted(out) + " 2>" +
-                   shell_quoted(err) + "; echo $? >" + shell_quoted(work_.string() + ".status") + "; }";
+        command += shell_quoted(kPrograms.at(program)) + " <" + shell_quoted(in) + " >" +
+                   shell_quoted(out) + " 2>" + shell_quoted(err) + "; echo $? >" +
+                   shell_quoted(work_.string() + ".status") + "; }";
         std::system(command.c_str());
         RunResult run{read_file(out), mask_source_lines(read_file(err)),
-                std::atoi(read_file(work_.string() + ".status").c_str())};
+                      std::atoi(read_file(work_.string() + ".status").c_str())};
         fs::remove(out);
         fs::remove(err);
         fs::remove(work_.string() + ".status");
@@ -157,8 +161,8 @@ protected:
         }
         const fs::path actual_copy = work_.string() + ".actual";
         write_file(actual_copy, actual);
-        const std::string diff = "diff -u " + shell_quoted(golden) + " " + shell_quoted(actual_copy) +
-                                 " | head -n 60 >&2";
+        const std::string diff = "diff -u " + shell_quoted(golden) + " " +
+                                 shell_quoted(actual_copy) + " | head -n 60 >&2";
         std::system(diff.c_str());
         fs::remove(actual_copy);
         ADD_FAILURE() << what << " differs from " << golden << " (working directory " << work_

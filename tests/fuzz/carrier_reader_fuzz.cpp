@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "exchange.hpp"
-#include "memory_file.hpp"
+#include "exchange.h"
+#include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* output = memory_file(data, size);

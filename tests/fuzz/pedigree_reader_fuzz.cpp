@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "errors.hpp"
-#include "memory_file.hpp"
-#include "pedigree.hpp"
+#include "errors.h"
+#include "memory_file.h"
+#include "pedigree.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // predulan's whole dialog and "dulan.par" writer on arbitrary answers.
-#include "dialog_fuzz.hpp"
+#include "dialog_fuzz.h"
 #include "dulan_variant.h"
 #include "dulan_writer.h"
 

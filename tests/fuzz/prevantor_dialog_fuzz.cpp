@@ -1,5 +1,5 @@
 // prevantor's whole dialog and "vantor.par" writer on arbitrary answers.
-#include "dialog_fuzz.hpp"
+#include "dialog_fuzz.h"
 #include "vantor_dialog.h"
 #include "vantor_variant.h"
 

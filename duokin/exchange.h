@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "pedigree.hpp"
+#include "pedigree.h"
 
 namespace duokin {
 

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "errors.hpp"
+#include "errors.h"
 
 namespace duokin::testing {
 
 /// Makes a fresh directory the working directory for the life of the object.
 class ScratchDir {
-public:
+  public:
     ScratchDir() : home_(std::filesystem::current_path()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "duokin-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
@@ -29,7 +29,7 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-private:
+  private:
     std::filesystem::path home_;
     std::filesystem::path dir_;
 };

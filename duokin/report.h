@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "exchange.hpp"
-#include "pedigree.hpp"
+#include "exchange.h"
+#include "pedigree.h"
 
 namespace duokin {
 
@@ -18,7 +18,7 @@ inline constexpr int kMaxPedigrees = 99;
 
 /// The sharing results of every pair (i, j), i < j, of an n-person pedigree.
 class SharingTable {
-public:
+  public:
     /// A zero-filled table for n persons; name is the table's name in the out-of-memory report.
     SharingTable(int n, const char* name);
     Sharing& at(int i, int j) { return cells_[static_cast<std::size_t>(i) * width_ + j]; }
@@ -26,7 +26,7 @@ public:
         return cells_[static_cast<std::size_t>(i) * width_ + j];
     }
 
-private:
+  private:
     std::size_t width_;
     std::vector<Sharing> cells_;
 };

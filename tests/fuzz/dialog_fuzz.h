@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "frame.h"
-#include "memory_file.hpp"
+#include "memory_file.h"
 
 inline void fuzz_dialog(const prep::Variant& variant, prep::Session session,
                         const std::uint8_t* data, std::size_t size) {

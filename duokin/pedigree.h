@@ -32,8 +32,8 @@ struct Person {
 
 /// What the scan of one line found.
 struct ScannedLine {
-    Person person;          ///< ped stays -1 when the line has no leading integer
-    bool has_text = false;  ///< a rest of line stood after the ten integers
+    Person person;              ///< ped stays -1 when the line has no leading integer
+    bool has_text = false;      ///< a rest of line stood after the ten integers
     bool out_of_range = false;  ///< an integer did not fit 32 bits
 };
 
