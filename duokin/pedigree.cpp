@@ -118,6 +118,8 @@ int do_all_peds(std::FILE* pedigrees, const PedigreeHandler& do_one_ped) {
         // A line that starts a new pedigree is compared before it is judged, so the pedigree
         // before it is always reported first.
         if (too_long) fatal("Line longer than 1999 characters:\n", shortened(line));
+        // The LINKAGE programs read text: a zero byte would cut the line they are given.
+        if (line.find('\0') != std::string::npos) fatal("A zero byte stands in this line:\n", line);
         std::optional<std::string> alleles;
         if (scanned.has_text) alleles = cut_allele_text(scanned.person.alleles);
         if (!alleles) fatal("Could not read alleles from this line:\n", line);

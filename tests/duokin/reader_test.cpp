@@ -187,6 +187,16 @@ TEST(DoAllPeds, RefusesLinesLongerThanTheBuffer) {
     }
 }
 
+TEST(DoAllPeds, RefusesAZeroByte) {
+    using namespace std::string_literals;
+    const std::string line = "2 1 0 0 0 0 0 1 0 1 1\0 2 Ped: 2\n"s;
+    Recorder recorder;
+    const File in = text_stream(person(1, 1) + line);
+    EXPECT_EQ(fatal_report([&] { do_all_peds(in.get(), recorder.handler()); }),
+              report_of("A zero byte stands in this line:\n", "2 1 0 0 0 0 0 1 0 1 1"));
+    EXPECT_EQ(recorder.sizes(), std::vector<std::size_t>({1}));
+}
+
 TEST(DoAllPeds, RefusesNumbersBeyond32Bits) {
     const std::string line = "1 1 0 0 0 0 0 1 0 4294967297 1 2 Ped: 1\n";
     Recorder recorder;

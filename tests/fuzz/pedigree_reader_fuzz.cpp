@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the pedigree-file reader as duokin.ped. Every pedigree handed over
 // must be whole: 1 to 999 persons of one pedigree number, each with an allele text without
-// the " Ped:" tail. Fatal reports are expected; anything else that stops the run is a fault.
+// the " Ped:" tail and no zero byte. Fatal reports are expected; anything else that stops the run is a fault.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@ void check_pedigree(std::span<const duokin::Person> persons) {
     for (const duokin::Person& p : persons) {
         if (p.ped != persons[0].ped || p.ped == -1) std::abort();
         if (p.alleles.empty() || p.alleles.find(" Ped:") != std::string::npos) std::abort();
+        if (p.alleles.find('\0') != std::string::npos) std::abort();
         if (p.alleles.size() >= duokin::kLinePiece) std::abort();
     }
 }
