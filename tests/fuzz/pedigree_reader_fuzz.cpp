@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the pedigree-file reader as duokin.ped. Every pedigree handed over
 // must be whole: 1 to 999 persons of one pedigree number, each with an allele text without
-// the " Ped:" tail and no zero byte. Fatal reports are expected; anything else that stops the run is a fault.
+// the " Ped:" tail and without a zero byte. Fatal reports are expected; anything else that
+// stops the run is a fault.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
