@@ -134,7 +134,7 @@ std::vector<Row> rows_of(const std::string& report) {
 }
 
 class DuokinWithFastlink : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!on_path("unknown") || !on_path("mlink")) {
             const std::string why =
@@ -164,7 +164,7 @@ protected:
         return read_file(dir_ / "duokin.out");
     }
 
-private:
+  private:
     fs::path dir_;
 };
 
