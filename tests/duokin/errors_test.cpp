@@ -10,10 +10,10 @@ namespace duokin {
 namespace {
 
 using testing::fatal_report;
+using testing::read_file;
 using testing::report_of;
 using testing::ScratchDir;
-using testing::slurp;
-using testing::spill;
+using testing::write_file;
 
 TEST(ErrorFunc, WritesTheFixedReportAndStops) {
     ::testing::internal::CaptureStderr();
@@ -51,10 +51,10 @@ TEST(FileCopy, CopiesEveryByte) {
     using namespace std::string_literals;
     const std::string text = "first\n"s + std::string(5000, 'y') + "\nzero\0byte\nno newline"s;
     for (const std::string& source : {std::string(), text}) {
-        spill("exp.dat", source);
-        spill("exp.tmp", "an older copy, longer than the new one");
+        write_file("exp.dat", source);
+        write_file("exp.tmp", "an older copy, longer than the new one");
         EXPECT_EQ(file_copy("exp.dat", "exp.tmp"), 1);
-        EXPECT_EQ(slurp("exp.tmp"), source);
+        EXPECT_EQ(read_file("exp.tmp"), source);
     }
 }
 
@@ -64,7 +64,7 @@ TEST(FileCopy, NamesTheFileThatCannotBeOpened) {
               report_of("Could not open file: ", "exp.dat"));
     EXPECT_FALSE(std::filesystem::exists("exp.tmp"));
 
-    spill("obs.dat", "data\n");
+    write_file("obs.dat", "data\n");
     std::filesystem::create_directory("obs.tmp");
     EXPECT_EQ(fatal_report([] { file_copy("obs.dat", "obs.tmp"); }),
               report_of("Could not open file: ", "obs.tmp"));

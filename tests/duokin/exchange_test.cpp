@@ -13,11 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::fatal_report;
+using testing::read_file;
 using testing::report_of;
 using testing::ScratchDir;
-using testing::slurp;
-using testing::spill;
 using testing::text_stream;
+using testing::write_file;
 
 Person make_person(int id, int father, int mother, int proband, const char* alleles) {
     Person p;
@@ -42,14 +42,14 @@ const std::vector<Person> kFamily = {
 TEST(WritePedfile, MarksThePairInBothCases) {
     ScratchDir dir;
     write_pedfile(kFamily, 2, 4, Case::kExpected);
-    EXPECT_EQ(slurp("pedfile.dat"),
+    EXPECT_EQ(read_file("pedfile.dat"),
               " 3  1  0  0  3  0  0  2  0 1 1  0\n"
               " 3  2  0  0  3  0  0  1  2 1 1  0\n"
               " 3  3  1  2  0  0  0  2  1 1 1  0\n"
               " 3  4  1  2  0  0  0  1 -5 1 1  0\n"
               " 3 12  1  2  0  0  0  1  0 1 1  2\n");
     write_pedfile(kFamily, 0, 1, Case::kObserved);
-    EXPECT_EQ(slurp("pedfile.dat"),
+    EXPECT_EQ(read_file("pedfile.dat"),
               " 3  1  0  0  3  0  0  2  1 1 2  0\n"
               " 3  2  0  0  3  0  0  1  2 3 4   2\n"
               " 3  3  1  2  0  0  0  2  0 1 3  0\n"
@@ -123,13 +123,13 @@ struct FakeLinkage {
     CommandRunner runner() {
         return [this](const char* command) {
             commands.emplace_back(command);
-            data_seen.push_back(slurp("datafile.dat"));
+            data_seen.push_back(read_file("datafile.dat"));
             if (commands.size() % 2 == 1) {
                 EXPECT_FALSE(fs::exists("linkage.out"));
                 EXPECT_FALSE(fs::exists("outfile.dat"));
                 EXPECT_TRUE(fs::exists("pedfile.dat"));
             } else if (writes_output) {
-                spill("outfile.dat", output);
+                write_file("outfile.dat", output);
             }
         };
     }
@@ -138,16 +138,16 @@ struct FakeLinkage {
 class RunLinkage : public ::testing::Test {
   protected:
     void SetUp() override {
-        spill("exp.tmp", "expected data\n");
-        spill("obs.tmp", "observed data\n");
-        spill("outfile.dat", "HOMOZYGOTE CARRIER : 0.9\n");  // left over from an earlier run
-        spill("datafile.dat", "left over\n");
-        spill("linkage.out", "earlier runs\n");
+        write_file("exp.tmp", "expected data\n");
+        write_file("obs.tmp", "observed data\n");
+        write_file("outfile.dat", "HOMOZYGOTE CARRIER : 0.9\n");  // left over from an earlier run
+        write_file("datafile.dat", "left over\n");
+        write_file("linkage.out", "earlier runs\n");
     }
 
     void expect_working_files_in_place() {
-        EXPECT_EQ(slurp("exp.tmp"), "expected data\n");
-        EXPECT_EQ(slurp("obs.tmp"), "observed data\n");
+        EXPECT_EQ(read_file("exp.tmp"), "expected data\n");
+        EXPECT_EQ(read_file("obs.tmp"), "observed data\n");
         EXPECT_FALSE(fs::exists("datafile.dat"));
         EXPECT_FALSE(fs::exists("outfile.dat"));
     }
@@ -163,7 +163,7 @@ TEST_F(RunLinkage, RunsBothProgramsOnTheCasesDataFile) {
     linkage_.output = "MALE CARRIER         :  0.25\nNORMAL               :  0.75\n";
     const Sharing observed = run_linkage(kFamily, 0, 1, Case::kObserved, linkage_.runner());
     EXPECT_EQ(observed, Sharing({0.75F, 0.25F, 0.0F}));
-    EXPECT_EQ(slurp("outfile.obs"), linkage_.output);
+    EXPECT_EQ(read_file("outfile.obs"), linkage_.output);
 
     EXPECT_EQ(linkage_.commands,
               std::vector<std::string>({"unknown > linkage.out", "mlink >> linkage.out",
@@ -214,7 +214,7 @@ TEST_F(RunLinkage, ReportsFailedMovesOfTheWorkingFiles) {
     EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kObserved, linkage_.runner()); }),
               report_of("Could not rename obs.tmp to datafile.dat"));
 
-    spill("exp.tmp", "expected data\n");
+    write_file("exp.tmp", "expected data\n");
     const CommandRunner takes_data_file = [](const char*) { fs::remove("datafile.dat"); };
     EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kExpected, takes_data_file); }),
               report_of("Could not rename datafile.dat to exp.tmp"));

@@ -13,10 +13,10 @@ namespace duokin {
 namespace {
 
 using testing::fatal_report;
+using testing::read_file;
 using testing::report_of;
 using testing::ScratchDir;
-using testing::slurp;
-using testing::spill;
+using testing::write_file;
 
 Person member(int ped, int id, int proband) {
     Person p;
@@ -57,18 +57,18 @@ struct PairEcho {
             if (std::string_view(command).starts_with("unknown")) return;
             int first = 0;
             int second = 0;
-            std::istringstream pedfile(slurp("pedfile.dat"));
+            std::istringstream pedfile(read_file("pedfile.dat"));
             for (std::string line; std::getline(pedfile, line);) {
                 std::istringstream fields(line);
                 std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
                 if (f[8] == "1") first = std::stoi(f[1]);
                 if (f.back() == "2") second = std::stoi(f[1]);
             }
-            const bool expected = slurp("datafile.dat") == "exp";
-            spill("outfile.dat", "NORMAL : " + std::to_string(first / 100.0) +
-                                     "\nHETEROZYGOTE CARRIER : " + std::to_string(second / 100.0) +
-                                     "\nHOMOZYGOTE CARRIER : " + (expected ? "0.125" : "0.5") +
-                                     "\n");
+            const bool expected = read_file("datafile.dat") == "exp";
+            write_file("outfile.dat",
+                       "NORMAL : " + std::to_string(first / 100.0) +
+                           "\nHETEROZYGOTE CARRIER : " + std::to_string(second / 100.0) +
+                           "\nHOMOZYGOTE CARRIER : " + (expected ? "0.125" : "0.5") + "\n");
         };
     }
 };
@@ -76,8 +76,8 @@ struct PairEcho {
 class DoOnePed : public ::testing::Test {
   protected:
     void SetUp() override {
-        spill("exp.tmp", "exp");
-        spill("obs.tmp", "obs");
+        write_file("exp.tmp", "exp");
+        write_file("obs.tmp", "obs");
         fsav_.reset(std::tmpfile());
         analysis_.fsav = fsav_.get();
         analysis_.run = echo_.runner();

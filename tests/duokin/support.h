@@ -6,11 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "errors.h"
+#include "test_files.h"
 
 namespace duokin::testing {
 
@@ -34,24 +33,11 @@ class ScratchDir {
     std::filesystem::path dir_;
 };
 
-inline std::string slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::read_file;
+using test_support::write_file;
 
-inline void spill(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
-
-/// A read stream over text (fmemopen cannot open an empty buffer for reading).
-inline File text_stream(const std::string& text) {
-    std::FILE* file = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::rewind(file);
-    return File(file);
-}
+/// A read stream over text, closed when it goes out of scope.
+inline File text_stream(const std::string& text) { return File(test_support::input_stream(text)); }
 
 /// Runs action, which must end in a fatal report, and returns what it wrote to stderr with the
 /// line number replaced by N.

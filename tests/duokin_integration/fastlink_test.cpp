@@ -16,30 +16,17 @@
 #include <string_view>
 #include <vector>
 
+#include "test_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr double kPrinted = 0.0005;  // the report shows three decimals
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string shell_quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
+using test_support::read_file;
+using test_support::shell_quoted;
+using test_support::write_file;
 
 bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");

@@ -25,12 +25,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -42,28 +43,9 @@ const std::map<std::string, std::string> kPrograms = {
     {"predulan", PREDULAN_BIN},
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string shell_quoted(const fs::path& path) {
-    std::string out = "'";
-    for (char c : path.string()) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
+using test_support::read_file;
+using test_support::shell_quoted;
+using test_support::write_file;
 
 std::string mask_source_lines(std::string text) {
     constexpr std::string_view kBefore = "Error on line ";

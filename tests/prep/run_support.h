@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frame.h"
+#include "test_files.h"
 
 namespace prep_test {
 
@@ -35,13 +36,7 @@ class MemoryStream {
     std::FILE* file_;
 };
 
-/// A stream to read `text` from.
-inline std::FILE* input_stream(std::string_view text) {
-    std::FILE* in = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), in);
-    std::rewind(in);
-    return in;
-}
+using test_support::input_stream;
 
 /// What one run showed and wrote.
 struct RunResult {
