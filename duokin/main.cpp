@@ -1,10 +1,14 @@
 // duokin: the pairwise IBD sharing report "duokin.out" of every pedigree in "duokin.ped",
 // from runs of the LINKAGE programs unknown and mlink.
+#include <new>
+
 #include "errors.h"
 #include "pedigree.h"
 #include "report.h"
 
-int main() {
+namespace {
+
+void analyse_pedigree_file() {
     using namespace duokin;
     try {
         file_copy("exp.dat", "exp.tmp");
@@ -19,8 +23,19 @@ int main() {
                     [&](std::span<const Person> persons) { do_one_ped(analysis, persons); });
         pedigrees.reset();
         fsav.reset();
+    } catch (const std::bad_alloc&) {
+        // The report stream is closed, and so flushed, on the way here.
+        fatal("Out of memory");
+    }
+}
+
+}  // namespace
+
+int main() {
+    try {
+        analyse_pedigree_file();
         return 0;
-    } catch (const FatalError&) {
+    } catch (const duokin::FatalError&) {
         return 1;
     }
 }
