@@ -27,8 +27,8 @@ void PrintTitle(const Variant& variant, std::FILE* out) {
     std::fwrite(variant.program_line.data(), 1, variant.program_line.size(), out);
     std::fprintf(out, "\tCORVANE:\tCorvane Package\n");
     std::fprintf(out, "\tRevision %s (%s)\n", variant.revision, variant.revision_date);
-    std::fprintf(out, "\tCopyright (c) the pedtools developers.\n");
-    std::fprintf(out, "\tFree for research and teaching; provided without any warranty.\n\n\n");
+    std::fprintf(out, "\tCopyright (c) the Corvane developers.\n");
+    std::fprintf(out, "\tReleased under the MIT licence, without any warranty.\n\n\n");
 }
 
 std::string GetTitle(Console& console) {

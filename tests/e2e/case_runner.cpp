@@ -8,7 +8,7 @@
 //   doubles           (empty) put the shared test doubles of tests/doubles/ first on PATH
 //   faketime          the date and time the program's clock shows (run under faketime)
 //   setup             a shell script run in the working directory before the program, with
-//                     PEDTOOLS_SOURCE_DIR set to the top of the source tree
+//                     CORVANE_SOURCE_DIR set to the top of the source tree
 //   expected/stdout, expected/stderr, expected/status (default 0)
 //   expected/files/   every file there must be in the working directory, byte for byte
 //   expected/absent   names, one a line, that must not be in the working directory
@@ -16,7 +16,7 @@
 // In stderr, "Error on line 123 of" is compared as "Error on line N of": the number is a line of
 // the program's own source, which moves whenever the code does.
 //
-// PEDTOOLS_UPDATE_GOLDEN=1 rewrites stdout, stderr, status and the files already under
+// CORVANE_UPDATE_GOLDEN=1 rewrites stdout, stderr, status and the files already under
 // expected/files/ from the run, for review with git diff.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -85,7 +85,7 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         case_dir_ = fs::path(CASES_DIR) / GetParam();
-        work_ = fs::temp_directory_path() / ("pedtools-case-" + std::to_string(::getpid()) + "-" +
+        work_ = fs::temp_directory_path() / ("corvane-case-" + std::to_string(::getpid()) + "-" +
                                              fs::path(GetParam()).filename().string());
         fs::remove_all(work_);
         fs::create_directories(work_);
@@ -102,7 +102,7 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {
         const std::string program = GetParam().substr(0, GetParam().find('/'));
         std::string command = "cd " + shell_quoted(work_) + " && ";
         if (fs::exists(case_dir_ / "setup")) {
-            command += "PEDTOOLS_SOURCE_DIR=" + shell_quoted(SOURCE_DIR) + " sh " +
+            command += "CORVANE_SOURCE_DIR=" + shell_quoted(SOURCE_DIR) + " sh " +
                        shell_quoted(case_dir_ / "setup") + " && ";
         }
         command += "{ ";
@@ -136,7 +136,7 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {
     void expect_same(const fs::path& golden, const std::string& actual, const std::string& what) {
         const std::string expected = fs::exists(golden) ? read_file(golden) : std::string();
         if (expected == actual) return;
-        if (std::getenv("PEDTOOLS_UPDATE_GOLDEN")) {
+        if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
             fs::create_directories(golden.parent_path());
             write_file(golden, actual);
             return;
