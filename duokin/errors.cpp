@@ -1,13 +1,26 @@
 #include "errors.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace duokin {
 
 void error_func(int line, std::string_view unit, std::string_view message,
                 std::string_view detail) {
-    std::fprintf(stderr, "Error on line %d of source file %.*s:\n %.*s%.*s\n\n", line,
-                 static_cast<int>(unit.size()), unit.data(), static_cast<int>(message.size()),
-                 message.data(), static_cast<int>(detail.size()), detail.data());
-    throw FatalError{};
+    // Each text ends at a zero byte, as the "%s" of the report's format has it.
+    const auto text = [](std::string_view s) { return s.substr(0, s.find('\0')); };
+    FatalError error;
+    error.report = "Error on line " + std::to_string(line) + " of source file ";
+    error.report.append(text(unit)).append(":\n ").append(text(message)).append(text(detail));
+    error.report.append("\n\n");
+    throw error;
+}
+
+void print_report(const FatalError& error) {
+    std::fwrite(error.report.data(), 1, error.report.size(), stderr);
 }
 
 void fatal(std::string_view message, std::string_view detail, std::source_location where) {
@@ -15,6 +28,28 @@ void fatal(std::string_view message, std::string_view detail, std::source_locati
 }
 
 File open_file(const char* name, const char* mode) { return File(std::fopen(name, mode)); }
+
+void check_written(std::FILE* out, const char* name) {
+    // A full disk often shows only when the buffer goes out, so it is flushed first.
+    if (std::fflush(out) != 0 || std::ferror(out)) fatal("Could not write file ", name);
+}
+
+void close_written(File& out, const char* name) {
+    check_written(out.get(), name);
+    if (std::fclose(out.release()) != 0) fatal("Could not write file ", name);
+}
+
+DirectoryLock::DirectoryLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    // Where the system cannot lock, the run goes on unguarded, as it always could.
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd_);
+        fatal("Another duokin run is working in this directory");
+    }
+}
+
+DirectoryLock::~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 bool read_piece(std::FILE* in, std::string& piece) {
     piece.clear();
@@ -30,12 +65,15 @@ bool read_piece(std::FILE* in, std::string& piece) {
 int file_copy(const char* source, const char* target) {
     const File in = open_file(source, "rb");
     if (!in) fatal("Could not open file: ", source);
-    const File out = open_file(target, "wb");
+    File out = open_file(target, "wb");
     if (!out) fatal("Could not open file: ", target);
     // Written with fwrite rather than as a C string, so that a stray zero byte is copied too.
     for (std::string piece; read_piece(in.get(), piece);) {
-        std::fwrite(piece.data(), 1, piece.size(), out.get());
+        if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size()) {
+            fatal("Could not write file ", target);
+        }
     }
+    close_written(out, target);
     return 1;
 }
 

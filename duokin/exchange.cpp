@@ -117,7 +117,7 @@ void run_command(const char* command) {
 }
 
 void write_pedfile(std::span<const Person> persons, int first, int second, Case which) {
-    const File out = open_file("pedfile.dat", "w");
+    File out = open_file("pedfile.dat", "w");
     if (!out) fatal("Could not open file pedfile.dat");
     for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
         const Person& p = persons[i];
@@ -133,6 +133,7 @@ void write_pedfile(std::span<const Person> persons, int first, int second, Case 
                          proband, p.alleles.c_str(), pair);
         }
     }
+    close_written(out, "pedfile.dat");
 }
 
 Sharing read_carrier_lines(std::FILE* output) {
@@ -176,6 +177,20 @@ Sharing run_linkage(std::span<const Person> persons, int first, int second, Case
         if (slots[slot] == -1.0F) fatal(files.missing[slot]);
     }
     return slots;
+}
+
+PairValues run_pair(std::span<const Person> persons, MemberPair pair, const CommandRunner& run) {
+    PairValues values;
+    values.expected = run_linkage(persons, pair.first, pair.second, Case::kExpected, run);
+    values.observed = run_linkage(persons, pair.first, pair.second, Case::kObserved, run);
+    return values;
+}
+
+void SerialLinkage::queue(const PedigreePtr& persons) { pairs_.push(persons); }
+
+PairValues SerialLinkage::next() {
+    const std::optional<QueuedPair> next = pairs_.pop();
+    return run_pair(*next->persons, next->pair, run_);
 }
 
 }  // namespace duokin

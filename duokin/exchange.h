@@ -3,21 +3,15 @@
 // risk output read back.
 #pragma once
 
-#include <array>
 #include <cstdio>
 #include <functional>
 #include <span>
 #include <string_view>
 
+#include "pairs.h"
 #include "pedigree.h"
 
 namespace duokin {
-
-/// Sharing probabilities: [0] no allele IBD, [1] one, [2] two.
-using Sharing = std::array<float, 3>;
-
-/// Expected: every person typed "1 1", before marker data. Observed: the persons' own alleles.
-enum class Case { kExpected, kObserved };
 
 /// Runs one command string through the command interpreter and waits for it.
 using CommandRunner = std::function<void(const char* command)>;
@@ -40,5 +34,23 @@ bool scan_carrier_value(std::string_view line, std::string_view pattern, float& 
 /// place, runs unknown and mlink, and returns the three carrier values. Every failure is fatal.
 Sharing run_linkage(std::span<const Person> persons, int first, int second, Case which,
                     const CommandRunner& run = run_command);
+
+/// Both exchanges of a pair, expected case first, in the working directory.
+PairValues run_pair(std::span<const Person> persons, MemberPair pair,
+                    const CommandRunner& run = run_command);
+
+/// The serial source: each pair's two exchanges run in the working directory when the report
+/// asks for the pair.
+class SerialLinkage final : public PairSource {
+  public:
+    /// A source running its commands through run.
+    explicit SerialLinkage(CommandRunner run = run_command) : run_(std::move(run)) {}
+    void queue(const PedigreePtr& persons) override;
+    PairValues next() override;
+
+  private:
+    CommandRunner run_;
+    PairQueue pairs_;
+};
 
 }  // namespace duokin

@@ -1,16 +1,26 @@
 // duokin: the pairwise IBD sharing report "duokin.out" of every pedigree in "duokin.ped",
 // from runs of the LINKAGE programs unknown and mlink.
+#include <memory>
 #include <new>
 
 #include "errors.h"
-#include "pedigree.h"
+#include "exchange.h"
+#include "options.h"
+#include "pool.h"
 #include "report.h"
 
 namespace {
 
-void analyse_pedigree_file() {
-    using namespace duokin;
+using namespace duokin;
+
+std::unique_ptr<PairSource> make_source(const Options& options) {
+    if (options.jobs == 0) return std::make_unique<SerialLinkage>();
+    return std::make_unique<LinkagePool>(options.jobs);
+}
+
+void analyse_pedigree_file(const Options& options) {
     try {
+        const DirectoryLock lock;
         file_copy("exp.dat", "exp.tmp");
         file_copy("obs.dat", "obs.tmp");
         File pedigrees = open_file("duokin.ped", "r");
@@ -18,11 +28,11 @@ void analyse_pedigree_file() {
         File fsav = open_file("duokin.out", "w");
         if (!fsav) fatal("could not open file duokin.out");
 
-        Analysis analysis{fsav.get()};
-        do_all_peds(pedigrees.get(),
-                    [&](std::span<const Person> persons) { do_one_ped(analysis, persons); });
+        const std::unique_ptr<PairSource> source = make_source(options);
+        Analysis analysis{fsav.get(), *source};
+        analyse_pedigrees(analysis, pedigrees.get());
         pedigrees.reset();
-        fsav.reset();
+        close_written(fsav, "duokin.out");
     } catch (const std::bad_alloc&) {
         // The report stream is closed, and so flushed, on the way here.
         fatal("Out of memory");
@@ -31,11 +41,15 @@ void analyse_pedigree_file() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int status = 0;
+    const std::optional<Options> options = parse_options(argc, argv, status);
+    if (!options) return status;
     try {
-        analyse_pedigree_file();
+        analyse_pedigree_file(*options);
         return 0;
-    } catch (const duokin::FatalError&) {
+    } catch (const FatalError& error) {
+        print_report(error);
         return 1;
     }
 }

@@ -1,6 +1,8 @@
 #include "report.h"
 
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "errors.h"
 
@@ -17,12 +19,9 @@ SharingTable::SharingTable(int n, const char* name) : width_(static_cast<std::si
 }
 
 std::array<int, 2> order_members(std::span<const Person> persons, int i, int j) {
-    const std::int32_t at_i = persons[i].proband;
-    const std::int32_t at_j = persons[j].proband;
-    if (at_i == 1) return {i, j};
-    if (at_j == 1) return {j, i};
-    if (at_i == 0 && at_j == 0) return {i, j};
-    fatal("Loop has been broken at affected person");
+    const std::optional<MemberPair> pair = member_order(persons, i, j);
+    if (!pair) fatal("Loop has been broken at affected person");
+    return {pair->first, pair->second};
 }
 
 namespace {
@@ -43,6 +42,8 @@ void write_block(std::FILE* fsav, std::span<const Person> persons, const Sharing
                          static_cast<double>(os[2]), kinship);
         }
     }
+    // A full disk is found at the block it refuses, not at the end of the run.
+    check_written(fsav, "duokin.out");
 }
 
 }  // namespace
@@ -59,15 +60,78 @@ int do_one_ped(Analysis& analysis, std::span<const Person> persons) {
     SharingTable kept_es(n, "kept_es");
     SharingTable kept_os(n, "kept_os");
     std::printf("Performing ibd calculations. Please wait...\n");
+    std::fflush(stdout);
 
     for (int i = 0; i < n - 1; ++i) {
         for (int j = i + 1; j < n; ++j) {
-            const auto [first, second] = order_members(persons, i, j);
-            kept_es.at(i, j) = run_linkage(persons, first, second, Case::kExpected, analysis.run);
-            kept_os.at(i, j) = run_linkage(persons, first, second, Case::kObserved, analysis.run);
+            order_members(persons, i, j);
+            const PairValues values = analysis.source.next();
+            kept_es.at(i, j) = values.expected;
+            kept_os.at(i, j) = values.observed;
         }
     }
     write_block(analysis.fsav, persons, kept_es, kept_os);
+    return 1;
+}
+
+namespace {
+
+void report_oldest(Analysis& analysis) {
+    const PedigreePtr oldest = analysis.pending.front();
+    do_one_ped(analysis, *oldest);
+    analysis.pending.pop_front();
+}
+
+// The reader's handler: the pedigree goes to the source at once, and the oldest pedigrees are
+// reported while the source wants no more. A pedigree beyond the run's limit is not queued: the
+// report stops at it.
+void take_pedigree(Analysis& analysis, std::span<const Person> persons, bool& reporting) {
+    PedigreePtr copy;
+    try {
+        copy = std::make_shared<const std::vector<Person>>(persons.begin(), persons.end());
+        analysis.pending.push_back(copy);
+    } catch (const std::bad_alloc&) {
+        fatal("Out of memory");
+    }
+    if (analysis.ped_num + static_cast<int>(analysis.pending.size()) <= kMaxPedigrees) {
+        analysis.source.queue(copy);
+    }
+    reporting = true;
+    while (!analysis.pending.empty() &&
+           (!analysis.source.wants_more() ||
+            analysis.ped_num + static_cast<int>(analysis.pending.size()) > kMaxPedigrees)) {
+        report_oldest(analysis);
+    }
+    reporting = false;
+}
+
+void read_and_report(Analysis& analysis, std::FILE* pedigrees) {
+    bool reporting = false;
+    try {
+        do_all_peds(pedigrees, [&](std::span<const Person> persons) {
+            take_pedigree(analysis, persons, reporting);
+        });
+    } catch (const FatalError&) {
+        // The reader stopped at a line after the pending pedigrees: they come first, as they
+        // would in a run that reports each pedigree before reading on.
+        if (!reporting) {
+            while (!analysis.pending.empty()) report_oldest(analysis);
+        }
+        throw;
+    }
+    while (!analysis.pending.empty()) report_oldest(analysis);
+}
+
+}  // namespace
+
+int analyse_pedigrees(Analysis& analysis, std::FILE* pedigrees) {
+    try {
+        read_and_report(analysis, pedigrees);
+    } catch (...) {
+        analysis.source.finish();
+        throw;
+    }
+    analysis.source.finish();
     return 1;
 }
 

@@ -5,10 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <span>
 #include <vector>
 
-#include "exchange.h"
+#include "pairs.h"
 #include "pedigree.h"
 
 namespace duokin {
@@ -31,13 +32,17 @@ class SharingTable {
     std::vector<Sharing> cells_;
 };
 
-/// The state that lives through a whole run: the report stream, the pedigrees analysed so far
-/// and the way commands are run.
+/// The state that lives through a whole run: the report stream, where the pairs' values come
+/// from, the pedigrees analysed so far and those read but not yet reported.
 struct Analysis {
+    /// An analysis writing to fsav with values from source.
+    Analysis(std::FILE* report, PairSource& values) : fsav(report), source(values) {}
+
     std::FILE* fsav;
-    CommandRunner run = run_command;
+    PairSource& source;
     int ped_num = 0;
     std::array<std::int32_t, kMaxPedigrees + 1> res{};  // pedigree numbers; entry 0 unused
+    std::deque<PedigreePtr> pending;
 };
 
 /// Which position of the pair (i, j) is the first member (the person whose risk mlink reports)
@@ -45,8 +50,13 @@ struct Analysis {
 /// A loop-breaker mark on either person is fatal.
 std::array<int, 2> order_members(std::span<const Person> persons, int i, int j);
 
-/// Runs both exchanges for every pair of the pedigree, prints its two console lines and writes
-/// its block of the report. Returns 1; every failure is fatal.
+/// Takes every pair's values from the analysis's source, prints the pedigree's two console
+/// lines and writes its block of the report. Returns 1; every failure is fatal.
 int do_one_ped(Analysis& analysis, std::span<const Person> persons);
+
+/// Reads the pedigree file and reports every pedigree in file order, handing each to the
+/// source as soon as it is read, so that a source may work on several at once. Ends with the
+/// source's finish, on success and before a fatal report alike. Returns 1.
+int analyse_pedigrees(Analysis& analysis, std::FILE* pedigrees);
 
 }  // namespace duokin

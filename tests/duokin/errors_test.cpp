@@ -15,20 +15,26 @@ using testing::report_of;
 using testing::ScratchDir;
 using testing::write_file;
 
-TEST(ErrorFunc, WritesTheFixedReportAndStops) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(error_func(42, "duokin", "Could not open file: ", "exp.dat"), FatalError);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error on line 42 of source file duokin:\n Could not open file: exp.dat\n\n");
+TEST(ErrorFunc, CarriesTheFixedReportToTheStandardErrorStream) {
+    try {
+        error_func(42, "duokin", "Could not open file: ", "exp.dat");
+        ADD_FAILURE() << "error_func returned";
+    } catch (const FatalError& error) {
+        ::testing::internal::CaptureStderr();
+        print_report(error);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Error on line 42 of source file duokin:\n Could not open file: exp.dat\n\n");
+    }
 }
 
 TEST(ErrorFunc, FatalReportsTheLineOfItsCaller) {
-    ::testing::internal::CaptureStderr();
-    const int line = __LINE__ + 1;
-    EXPECT_THROW(fatal("Out of memory"), FatalError);
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStderr(),
-        "Error on line " + std::to_string(line) + " of source file duokin:\n Out of memory\n\n");
+    const int line = __LINE__ + 2;
+    try {
+        fatal("Out of memory");
+    } catch (const FatalError& error) {
+        EXPECT_EQ(error.report, "Error on line " + std::to_string(line) +
+                                    " of source file duokin:\n Out of memory\n\n");
+    }
 }
 
 TEST(ReadPiece, SplitsLongLinesAndKeepsLineEnds) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "exchange.h"
 #include "support.h"
 
 namespace duokin {
@@ -80,7 +82,12 @@ class DoOnePed : public ::testing::Test {
         write_file("obs.tmp", "obs");
         fsav_.reset(std::tmpfile());
         analysis_.fsav = fsav_.get();
-        analysis_.run = echo_.runner();
+    }
+
+    // The pedigree as the reader hands it over: queued for its pairs, then reported.
+    int analyse(const std::vector<Person>& pedigree) {
+        source_.queue(std::make_shared<const std::vector<Person>>(pedigree));
+        return do_one_ped(analysis_, pedigree);
     }
 
     std::string report() {
@@ -94,13 +101,14 @@ class DoOnePed : public ::testing::Test {
     ScratchDir dir_;
     File fsav_;
     PairEcho echo_;
-    Analysis analysis_{nullptr};
+    SerialLinkage source_{echo_.runner()};
+    Analysis analysis_{nullptr, source_};
 };
 
 TEST_F(DoOnePed, ReportsEveryPairUnderItsPositions) {
     const std::vector<Person> pedigree = {member(7, 11, 0), member(7, 12, 0), member(7, 13, 1)};
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(do_one_ped(analysis_, pedigree), 1);
+    EXPECT_EQ(analyse(pedigree), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "\n\nPedigree 7 has 3 affected members: 3 pairs\n"
               "Performing ibd calculations. Please wait...\n");
@@ -118,7 +126,7 @@ TEST_F(DoOnePed, ReportsEveryPairUnderItsPositions) {
 
 TEST_F(DoOnePed, ReportsAOnePersonPedigreeWithoutPairs) {
     ::testing::internal::CaptureStdout();
-    do_one_ped(analysis_, std::vector<Person>{member(-4, 1, 2)});
+    analyse({member(-4, 1, 2)});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "\n\nPedigree -4 has 1 affected members: 0 pairs\n"
               "Performing ibd calculations. Please wait...\n");
@@ -132,7 +140,7 @@ TEST_F(DoOnePed, ReportsAOnePersonPedigreeWithoutPairs) {
 TEST_F(DoOnePed, StopsAtALoopBreakerAfterTheEarlierPairs) {
     const std::vector<Person> pedigree = {member(2, 1, 0), member(2, 2, 0), member(2, 3, 2)};
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(fatal_report([&] { do_one_ped(analysis_, pedigree); }),
+    EXPECT_EQ(fatal_report([&] { analyse(pedigree); }),
               report_of("Loop has been broken at affected person"));
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(echo_.runs, 4);
@@ -142,9 +150,9 @@ TEST_F(DoOnePed, StopsAtALoopBreakerAfterTheEarlierPairs) {
 TEST_F(DoOnePed, RefusesAHundredthPedigree) {
     const std::vector<Person> pedigree = {member(100, 1, 0)};
     ::testing::internal::CaptureStdout();
-    for (int k = 0; k < kMaxPedigrees; ++k) do_one_ped(analysis_, pedigree);
+    for (int k = 0; k < kMaxPedigrees; ++k) analyse(pedigree);
     const std::string written = report();
-    EXPECT_EQ(fatal_report([&] { do_one_ped(analysis_, pedigree); }),
+    EXPECT_EQ(fatal_report([&] { analyse(pedigree); }),
               report_of("duokin analyses at most 99 pedigrees in one run; this is one more: "
                         "pedigree ",
                         "100"));

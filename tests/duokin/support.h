@@ -39,18 +39,18 @@ using test_support::write_file;
 /// A read stream over text, closed when it goes out of scope.
 inline File text_stream(const std::string& text) { return File(test_support::input_stream(text)); }
 
-/// Runs action, which must end in a fatal report, and returns what it wrote to stderr with the
-/// line number replaced by N.
+/// Runs action, which must end in a fatal report, and returns the report with the line number
+/// replaced by N.
 template <typename Action>
 std::string fatal_report(Action action) {
-    ::testing::internal::CaptureStderr();
     bool stopped = false;
+    std::string err;
     try {
         action();
-    } catch (const FatalError&) {
+    } catch (const FatalError& error) {
         stopped = true;
+        err = error.report;
     }
-    std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(stopped) << "no fatal error";
     const auto at = err.find("line ");
     const auto end = err.find(' ', at + 5);

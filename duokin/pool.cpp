@@ -1,0 +1,289 @@
+#include "pool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "errors.h"
+
+namespace duokin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How many pairs may be started ahead of the one the report waits for, per worker: enough to
+// keep every worker busy while one pair is slow, few enough to keep the private directories few.
+constexpr std::size_t kAheadPerJob = 4;
+
+// How long stopped children get to end by SIGTERM before they are killed.
+constexpr auto kStopGrace = std::chrono::seconds(2);
+
+sigset_t pool_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    return set;
+}
+
+void remove_jobs_dir() {
+    std::error_code ignored;
+    fs::remove_all(kJobsDir, ignored);
+}
+
+bool redirect(int fd, const char* name) {
+    const int to = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (to < 0) return false;
+    const bool done = ::dup2(to, fd) == fd;
+    ::close(to);
+    return done;
+}
+
+std::string error_file(const std::string& dir) { return dir + ".err"; }
+
+// A child: the pair's two exchanges in its private directory, on its own copies of the data
+// files, the error stream kept for the parent to pass on in pair order.
+[[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir,
+                            const sigset_t& mask) {
+    ::setpgid(0, 0);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    int status = 1;
+    if (redirect(STDOUT_FILENO, "/dev/null") &&
+        redirect(STDERR_FILENO, error_file(dir).c_str()) && ::chdir(dir.c_str()) == 0) {
+        try {
+            file_copy("../../exp.tmp", "exp.tmp");
+            file_copy("../../obs.tmp", "obs.tmp");
+            run_pair(*pair.persons, pair.pair);
+            status = 0;
+        } catch (...) {
+            // The parent runs the pair again in the working directory, where it reports.
+        }
+    }
+    // _exit, so that nothing of the parent's buffered streams is written twice.
+    ::_exit(status);
+}
+
+Sharing read_output(const std::string& name) {
+    const File output = open_file(name.c_str(), "r");
+    return output ? read_carrier_lines(output.get()) : Sharing{-1.0F, -1.0F, -1.0F};
+}
+
+bool complete(const Sharing& slots) {
+    return slots[0] != -1.0F && slots[1] != -1.0F && slots[2] != -1.0F;
+}
+
+void pass_on_errors(const std::string& name) {
+    const File captured = open_file(name.c_str(), "rb");
+    if (!captured) return;
+    for (std::string piece; read_piece(captured.get(), piece);) {
+        std::fwrite(piece.data(), 1, piece.size(), stderr);
+    }
+}
+
+// Copies a file's bytes into a file of the working directory, through a link as a serial
+// write would go; false when it cannot be written.
+bool write_copy(const std::string& source, const char* target) {
+    const File in = open_file(source.c_str(), "rb");
+    File out = open_file(target, "wb");
+    if (!in || !out) return false;
+    for (std::string piece; read_piece(in.get(), piece);) {
+        if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size()) return false;
+    }
+    const bool flushed = std::fflush(out.get()) == 0 && !std::ferror(out.get());
+    return std::fclose(out.release()) == 0 && flushed;
+}
+
+}  // namespace
+
+LinkagePool::LinkagePool(int jobs) : jobs_(jobs) {
+    // A hidden directory left by a killed run: the directory lock says no run owns it now.
+    remove_jobs_dir();
+    if (::mkdir(kJobsDir, 0755) != 0) fatal("Could not make directory ", kJobsDir);
+    const sigset_t set = pool_signals();
+    ::sigprocmask(SIG_BLOCK, &set, &old_mask_);
+}
+
+LinkagePool::~LinkagePool() {
+    if (in_pool_) leave_pool();
+}
+
+void LinkagePool::queue(const PedigreePtr& persons) {
+    waiting_.push(persons);
+    if (in_pool_) start_jobs();
+}
+
+bool LinkagePool::wants_more() { return !waiting_.has_pair(); }
+
+void LinkagePool::start_jobs() {
+    while (running_ < jobs_ && started_.size() < kAheadPerJob * static_cast<std::size_t>(jobs_)) {
+        std::optional<QueuedPair> pair = waiting_.pop();
+        if (!pair) return;
+        start(std::move(*pair));
+    }
+}
+
+void LinkagePool::start(QueuedPair pair) {
+    Job job{std::move(pair), std::string(kJobsDir) + "/" + std::to_string(next_dir_++)};
+    // A pair that cannot start is a failed pair: the working directory will tell why.
+    job.state = State::kFailed;
+    if (::mkdir(job.dir.c_str(), 0755) == 0) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        job.pid = ::fork();
+        if (job.pid == 0) run_child(job.pair, job.dir, old_mask_);
+        if (job.pid > 0) {
+            ::setpgid(job.pid, job.pid);
+            job.state = State::kRunning;
+            ++running_;
+        }
+    }
+    started_.push_back(std::move(job));
+}
+
+void LinkagePool::reap_children() {
+    int status = 0;
+    for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+        for (Job& job : started_) {
+            if (job.pid != pid || job.state != State::kRunning) continue;
+            const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            job.state = succeeded ? State::kSucceeded : State::kFailed;
+            --running_;
+        }
+    }
+}
+
+void LinkagePool::wait_for_a_child() {
+    const sigset_t set = pool_signals();
+    int signal = -1;
+    do {
+        signal = ::sigwaitinfo(&set, nullptr);
+    } while (signal < 0 && errno == EINTR);
+    if (signal != SIGCHLD) end_by_signal(signal);
+    reap_children();
+}
+
+void LinkagePool::stop_children() {
+    for (const Job& job : started_) {
+        if (job.state == State::kRunning) ::kill(-job.pid, SIGTERM);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+    while (running_ > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        reap_children();
+    }
+    for (Job& job : started_) {
+        if (job.state == State::kRunning) {
+            ::kill(-job.pid, SIGKILL);
+            ::waitpid(job.pid, nullptr, 0);
+            job.state = State::kFailed;
+            --running_;
+        }
+    }
+}
+
+void LinkagePool::leave_pool() {
+    // Everything a child started, down to the LINKAGE programs, is stopped, in their process
+    // groups, before their directories go.
+    const std::vector<pid_t> groups = [&] {
+        std::vector<pid_t> running;
+        for (const Job& job : started_) {
+            if (job.state == State::kRunning) running.push_back(job.pid);
+        }
+        return running;
+    }();
+    stop_children();
+    for (const pid_t group : groups) ::kill(-group, SIGKILL);
+    remove_jobs_dir();
+    in_pool_ = false;
+    ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+void LinkagePool::end_by_signal(int signal) {
+    leave_pool();
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+void LinkagePool::settle() {
+    if (last_dir_.empty()) return;
+    // Every file the last pair's runs left, as the serial run leaves them; the data files'
+    // copies are the working directory's own already.
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(last_dir_, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    for (const std::string& name : names) {
+        if (name == "exp.tmp" || name == "obs.tmp") continue;
+        const std::string from = last_dir_ + "/" + name;
+        const bool moved = name == "pedfile.dat" ? write_copy(from, name.c_str())
+                                                 : ::rename(from.c_str(), name.c_str()) == 0;
+        if (!moved) fatal("Could not write file ", name);
+    }
+}
+
+PairValues LinkagePool::accept(const Job& job, const PairValues& values) {
+    pass_on_errors(error_file(job.dir));
+    std::error_code ignored;
+    if (!last_dir_.empty()) fs::remove_all(last_dir_, ignored);
+    fs::remove(error_file(job.dir), ignored);
+    last_dir_ = job.dir;
+    started_.pop_front();
+    start_jobs();
+    return values;
+}
+
+PairValues LinkagePool::run_here(const QueuedPair& pair) {
+    return run_pair(*pair.persons, pair.pair);
+}
+
+PairValues LinkagePool::next() {
+    if (!in_pool_) {
+        if (started_.empty()) return run_here(*waiting_.pop());
+        const QueuedPair pair = started_.front().pair;
+        started_.pop_front();
+        return run_here(pair);
+    }
+    start_jobs();
+    Job& front = started_.front();
+    while (front.state == State::kRunning) {
+        wait_for_a_child();
+        start_jobs();
+    }
+    const PairValues values{read_output(front.dir + "/outfile.exp"),
+                            read_output(front.dir + "/outfile.obs")};
+    bool accepted = front.state == State::kSucceeded && complete(values.expected) &&
+                    complete(values.observed);
+    // The serial run writes pedfile.dat in the working directory first of all: where it cannot,
+    // the first pair is where it stops.
+    if (accepted && !checked_working_dir_) {
+        accepted = write_copy(front.dir + "/pedfile.dat", "pedfile.dat");
+        checked_working_dir_ = true;
+    }
+    if (accepted) return accept(front, values);
+    const QueuedPair pair = front.pair;
+    started_.pop_front();
+    settle();
+    leave_pool();
+    return run_here(pair);
+}
+
+void LinkagePool::finish() {
+    if (!in_pool_) return;
+    settle();
+    leave_pool();
+}
+
+}  // namespace duokin

@@ -1,0 +1,70 @@
+// A pool of LINKAGE exchanges: many pairs at once, each in a private directory, with the
+// report, the console and the working files of the serial run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <csignal>
+#include <deque>
+#include <string>
+
+#include "exchange.h"
+#include "pairs.h"
+
+namespace duokin {
+
+/// The hidden directory, in the working directory, that holds the pairs' private directories.
+inline constexpr const char* kJobsDir = ".duokin-jobs";
+
+/// Runs up to `jobs` pairs at once, each pair's two exchanges in a child process in a private
+/// directory, and hands their values to the report in pair order. Whatever the LINKAGE
+/// programs print on the error stream comes out in pair order. At the first pair that fails,
+/// the working directory is left as the serial run left it before that pair and the pair is
+/// run again there, so that the run stops as the serial run does. SIGINT, SIGTERM and SIGHUP
+/// stop every child and remove the hidden directory before the signal ends duokin.
+class LinkagePool final : public PairSource {
+  public:
+    /// Makes the hidden directory and takes over the three signals.
+    explicit LinkagePool(int jobs);
+    /// Stops what still runs and removes the hidden directory.
+    ~LinkagePool() override;
+    LinkagePool(const LinkagePool&) = delete;
+    LinkagePool& operator=(const LinkagePool&) = delete;
+
+    void queue(const PedigreePtr& persons) override;
+    bool wants_more() override;
+    PairValues next() override;
+    void finish() override;
+
+  private:
+    enum class State { kRunning, kSucceeded, kFailed };
+    struct Job {
+        QueuedPair pair;
+        std::string dir;
+        pid_t pid = 0;
+        State state = State::kRunning;
+    };
+
+    void start_jobs();
+    void start(QueuedPair pair);
+    void wait_for_a_child();
+    void reap_children();
+    void stop_children();
+    void leave_pool();
+    void settle();
+    PairValues accept(const Job& job, const PairValues& values);
+    PairValues run_here(const QueuedPair& pair);
+    [[noreturn]] void end_by_signal(int signal);
+
+    int jobs_;
+    PairQueue waiting_;
+    std::deque<Job> started_;  // in pair order; the front is the next to report
+    int running_ = 0;
+    long next_dir_ = 0;
+    std::string last_dir_;  // the private directory of the pair reported last
+    bool in_pool_ = true;   // false once the pool has handed over to the working directory
+    bool checked_working_dir_ = false;
+    sigset_t old_mask_;
+};
+
+}  // namespace duokin
