@@ -40,8 +40,7 @@ constexpr const char* kHelp =
 std::optional<int> job_count(std::string_view text) {
     int value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
-        value > kMaxJobs) {
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > kMaxJobs) {
         return std::nullopt;
     }
     if (value == 0) {
@@ -75,7 +74,8 @@ std::optional<Options> parse_options(int argc, char** argv, int& exit_status) {
         switch (c) {
             case 'j': {
                 const std::optional<int> jobs = job_count(::optarg);
-                if (!jobs) return usage_error("-j takes a whole number from 0 to 1024", exit_status);
+                if (!jobs)
+                    return usage_error("-j takes a whole number from 0 to 1024", exit_status);
                 options.jobs = *jobs;
                 break;
             }
@@ -105,9 +105,9 @@ std::optional<Options> parse_options(int argc, char** argv, int& exit_status) {
         }
     }
     if (::optind < argc) {
-        return usage_error("duokin reads no file named on the command line: " +
-                               std::string(argv[::optind]),
-                           exit_status);
+        return usage_error(
+            "duokin reads no file named on the command line: " + std::string(argv[::optind]),
+            exit_status);
     }
     return options;
 }

@@ -50,13 +50,12 @@ std::string error_file(const std::string& dir) { return dir + ".err"; }
 
 // A child: the pair's two exchanges in its private directory, on its own copies of the data
 // files, the error stream kept for the parent to pass on in pair order.
-[[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir,
-                            const sigset_t& mask) {
+[[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir, const sigset_t& mask) {
     ::setpgid(0, 0);
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     int status = 1;
-    if (redirect(STDOUT_FILENO, "/dev/null") &&
-        redirect(STDERR_FILENO, error_file(dir).c_str()) && ::chdir(dir.c_str()) == 0) {
+    if (redirect(STDOUT_FILENO, "/dev/null") && redirect(STDERR_FILENO, error_file(dir).c_str()) &&
+        ::chdir(dir.c_str()) == 0) {
         try {
             file_copy("../../exp.tmp", "exp.tmp");
             file_copy("../../obs.tmp", "obs.tmp");
@@ -264,8 +263,8 @@ PairValues LinkagePool::next() {
     }
     const PairValues values{read_output(front.dir + "/outfile.exp"),
                             read_output(front.dir + "/outfile.obs")};
-    bool accepted = front.state == State::kSucceeded && complete(values.expected) &&
-                    complete(values.observed);
+    bool accepted =
+        front.state == State::kSucceeded && complete(values.expected) && complete(values.observed);
     // The serial run writes pedfile.dat in the working directory first of all: where it cannot,
     // the first pair is where it stops.
     if (accepted && !checked_working_dir_) {

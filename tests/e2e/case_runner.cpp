@@ -3,6 +3,7 @@
 //
 // A case folder holds:
 //   input/            files copied into the working directory before the run
+//   args              the program's arguments, one a line (none: no arguments)
 //   stdin             the scripted standard input (none: the input is empty)
 //   bin/              test doubles put first on PATH
 //   doubles           (empty) put the shared test doubles of tests/doubles/ first on PATH
@@ -12,6 +13,9 @@
 //   expected/stdout, expected/stderr, expected/status (default 0)
 //   expected/files/   every file there must be in the working directory, byte for byte
 //   expected/absent   names, one a line, that must not be in the working directory
+//
+// Every duokin case runs a second time with "-j 4" before its own arguments, against the same
+// golden files: a run on several processors must not differ from the serial one in any byte.
 //
 // In stderr, "Error on line 123 of" is compared as "Error on line N of": the number is a line of
 // the program's own source, which moves whenever the code does.
@@ -60,19 +64,41 @@ std::string mask_source_lines(std::string text) {
     return text;
 }
 
-std::vector<std::string> case_names() {
-    std::vector<std::string> names;
+// One run of a case: the case folder, relative to CASES_DIR, and arguments put before the case's.
+struct CaseRun {
+    std::string name;
+    std::vector<std::string> extra_args;
+};
+
+std::vector<CaseRun> case_runs(const std::vector<std::string>& extra_args,
+                               const std::string& only_program = "") {
+    std::vector<CaseRun> runs;
     for (const auto& [program, binary] : kPrograms) {
-        if (binary.empty()) continue;
+        if (binary.empty() || (!only_program.empty() && program != only_program)) continue;
         const fs::path dir = fs::path(CASES_DIR) / program;
         if (!fs::is_directory(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.is_directory())
-                names.push_back(program + "/" + entry.path().filename().string());
+            if (entry.is_directory()) {
+                runs.push_back({program + "/" + entry.path().filename().string(), extra_args});
+            }
         }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(runs.begin(), runs.end(),
+              [](const CaseRun& a, const CaseRun& b) { return a.name < b.name; });
+    return runs;
+}
+
+// Names a run by its case in test output.
+void PrintTo(const CaseRun& run, std::ostream* out) {
+    *out << run.name;
+    for (const std::string& arg : run.extra_args) *out << " " << arg;
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream text(read_file(file));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
 }
 
 struct RunResult {
@@ -81,12 +107,13 @@ struct RunResult {
     int status = -1;
 };
 
-class GoldenCase : public ::testing::TestWithParam<std::string> {
+class GoldenCase : public ::testing::TestWithParam<CaseRun> {
   protected:
     void SetUp() override {
-        case_dir_ = fs::path(CASES_DIR) / GetParam();
+        case_dir_ = fs::path(CASES_DIR) / GetParam().name;
         work_ = fs::temp_directory_path() / ("corvane-case-" + std::to_string(::getpid()) + "-" +
-                                             fs::path(GetParam()).filename().string());
+                                             std::to_string(GetParam().extra_args.size()) + "-" +
+                                             fs::path(GetParam().name).filename().string());
         fs::remove_all(work_);
         fs::create_directories(work_);
         if (fs::is_directory(case_dir_ / "input")) {
@@ -99,7 +126,7 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {
     }
 
     RunResult run_program() {
-        const std::string program = GetParam().substr(0, GetParam().find('/'));
+        const std::string program = GetParam().name.substr(0, GetParam().name.find('/'));
         std::string command = "cd " + shell_quoted(work_) + " && ";
         if (fs::exists(case_dir_ / "setup")) {
             command += "CORVANE_SOURCE_DIR=" + shell_quoted(SOURCE_DIR) + " sh " +
@@ -120,9 +147,14 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {
         const fs::path in = fs::exists(case_dir_ / "stdin") ? case_dir_ / "stdin" : "/dev/null";
         const fs::path out = work_.string() + ".stdout";
         const fs::path err = work_.string() + ".stderr";
-        command += shell_quoted(kPrograms.at(program)) + " <" + shell_quoted(in) + " >" +
-                   shell_quoted(out) + " 2>" + shell_quoted(err) + "; echo $? >" +
-                   shell_quoted(work_.string() + ".status") + "; }";
+        command += shell_quoted(kPrograms.at(program));
+        std::vector<std::string> args = GetParam().extra_args;
+        if (fs::exists(case_dir_ / "args")) {
+            for (const std::string& arg : lines_of(case_dir_ / "args")) args.push_back(arg);
+        }
+        for (const std::string& arg : args) command += " " + shell_quoted(arg);
+        command += " <" + shell_quoted(in) + " >" + shell_quoted(out) + " 2>" + shell_quoted(err) +
+                   "; echo $? >" + shell_quoted(work_.string() + ".status") + "; }";
         std::system(command.c_str());
         RunResult run{read_file(out), mask_source_lines(read_file(err)),
                       std::atoi(read_file(work_.string() + ".status").c_str())};
@@ -173,8 +205,7 @@ TEST_P(GoldenCase, MatchesGoldenFiles) {
         }
     }
     if (fs::exists(expected / "absent")) {
-        std::istringstream names(read_file(expected / "absent"));
-        for (std::string name; std::getline(names, name);) {
+        for (const std::string& name : lines_of(expected / "absent")) {
             if (!name.empty()) {
                 EXPECT_FALSE(fs::exists(work_ / name)) << name << " is left behind";
             }
@@ -184,13 +215,17 @@ TEST_P(GoldenCase, MatchesGoldenFiles) {
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenCase);
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(case_names()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+std::string test_name(const ::testing::TestParamInfo<CaseRun>& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(case_runs({})), test_name);
+
+INSTANTIATE_TEST_SUITE_P(FourJobs, GoldenCase,
+                         ::testing::ValuesIn(case_runs({"-j", "4"}, "duokin")), test_name);
 
 }  // namespace
