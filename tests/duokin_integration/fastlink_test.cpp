@@ -16,49 +16,21 @@
 #include <string_view>
 #include <vector>
 
+#include "fastlink_support.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using fastlink_support::Chromosome;
+using fastlink_support::data_file;
+
 constexpr double kPrinted = 0.0005;  // the report shows three decimals
 
 using test_support::read_file;
 using test_support::shell_quoted;
 using test_support::write_file;
-
-bool on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path == nullptr ? "" : path);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
-        if (!fs::is_directory(candidate) && ::access(candidate.c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-bool in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0';
-}
-
-enum class Chromosome { kAutosome, kX };
-
-// A LINKAGE data file: a marker of equally frequent alleles, then the pair locus (an affection
-// locus with a very rare recessive, fully penetrant allele) at recombination fraction 0. On the
-// X a male penetrance line follows the female one.
-std::string data_file(int marker_alleles, Chromosome chromosome) {
-    const bool x_linked = chromosome == Chromosome::kX;
-    std::ostringstream out;
-    out << "2 2 " << (x_linked ? 1 : 0) << " 5\n0 0.0 0.0 0\n1 2\n3 " << marker_alleles << '\n';
-    for (int allele = 0; allele < marker_alleles; ++allele) {
-        out << (allele > 0 ? " " : "") << 1.0 / marker_alleles;
-    }
-    out << "\n1 2\n0.9999999 0.0000001\n1\n0.0 0.0 1.0\n"
-        << (x_linked ? "0.0 1.0\n" : "") << "2\n0 0\n0.0\n1 0.1 0.09\n";
-    return out.str();
-}
 
 constexpr int kMale = 1;
 constexpr int kFemale = 2;
@@ -123,12 +95,7 @@ std::vector<Row> rows_of(const std::string& report) {
 class DuokinWithFastlink : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!on_path("unknown") || !on_path("mlink")) {
-            const std::string why =
-                "FASTLINK's unknown and mlink are not on PATH (Debian package fastlink)";
-            if (in_ci()) GTEST_FAIL() << why << "; CI is set, and CI never skips a test";
-            GTEST_SKIP() << why;
-        }
+        REQUIRE_FASTLINK();
         std::string name = (fs::temp_directory_path() / "duokin-fastlink-XXXXXX").string();
         ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir_ = name;
