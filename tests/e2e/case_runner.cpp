@@ -3,6 +3,7 @@
 //
 // A case folder holds:
 //   input/            files copied into the working directory before the run
+//   args              the program's arguments, one a line (none: no arguments)
 //   stdin             the scripted standard input (none: the input is empty)
 //   bin/              test doubles put first on PATH
 //   doubles           (empty) put the shared test doubles of tests/doubles/ first on PATH
@@ -120,9 +121,13 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {
         const fs::path in = fs::exists(case_dir_ / "stdin") ? case_dir_ / "stdin" : "/dev/null";
         const fs::path out = work_.string() + ".stdout";
         const fs::path err = work_.string() + ".stderr";
-        command += shell_quoted(kPrograms.at(program)) + " <" + shell_quoted(in) + " >" +
-                   shell_quoted(out) + " 2>" + shell_quoted(err) + "; echo $? >" +
-                   shell_quoted(work_.string() + ".status") + "; }";
+        command += shell_quoted(kPrograms.at(program));
+        if (fs::exists(case_dir_ / "args")) {
+            std::istringstream args(read_file(case_dir_ / "args"));
+            for (std::string arg; std::getline(args, arg);) command += " " + shell_quoted(arg);
+        }
+        command += " <" + shell_quoted(in) + " >" + shell_quoted(out) + " 2>" + shell_quoted(err) +
+                   "; echo $? >" + shell_quoted(work_.string() + ".status") + "; }";
         std::system(command.c_str());
         RunResult run{read_file(out), mask_source_lines(read_file(err)),
                       std::atoi(read_file(work_.string() + ".status").c_str())};
