@@ -38,9 +38,15 @@ duokin estimates, for every pair of members of each pedigree, the
 probabilities that the two share no, one or two alleles identical by descent
 given their marker alleles, and a kinship value from the pedigree structure
 alone; it runs the LINKAGE programs unknown and mlink of FASTLINK for each
-pair. prevantor and predulan ask, question by question, how a
-variance-components or an identity-by-descent analysis is to run and write
-its parameter file.")
+pair.")
+if(TARGET preduokin)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+preduokin writes duokin's input files from a pedigree file in the common
+layout, once it has checked the whole file.")
+endif()
+string(APPEND CPACK_PACKAGE_DESCRIPTION "
+prevantor and predulan ask, question by question, how a variance-components or
+an identity-by-descent analysis is to run and write its parameter file.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
