@@ -17,6 +17,10 @@ inline constexpr prep::Variant kPredulan{
     .start_prompt = "\n Which column does the #%d %s's start from in the family data record?\n",
     .count_prompt = "\n How many columns does the #%d %s have in the family data record?\n",
     .asks_alleles = true,
+    .help_text =
+        "Asks, one question at a time on the standard input, the title, traits, markers (with\n"
+        "their alleles and frequencies) and covariates of an identity-by-descent analysis,\n"
+        "then writes them to dulan.par in the current directory for dulan.\n",
 };
 static_assert(prep::fits_capacity(kPredulan));
 

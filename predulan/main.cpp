@@ -5,6 +5,7 @@
 #include "dulan_writer.h"
 #include "frame.h"
 
-int main() {
-    return prep::run_preparer(predulan::kPredulan, predulan::run_session, stdin, stdout, stderr);
+int main(int argc, char** argv) {
+    return prep::preparer_main(predulan::kPredulan, predulan::run_session, {argv + 1, argv + argc},
+                               stdin, stdout, stderr);
 }

@@ -1,6 +1,9 @@
 #include "frame.h"
 
 #include <memory>
+#include <string_view>
+
+#include "corvane_version.h"
 
 namespace prep {
 
@@ -19,6 +22,21 @@ void report(const Variant& variant, std::FILE* err, const std::string& message) 
 // A parameter file that could not be written whole must not end the run as a success.
 std::string write_failure(const Variant& variant) {
     return printf_text("could not write the parameter file %s", variant.para_file);
+}
+
+void print_usage(const Variant& variant, std::FILE* out) {
+    std::fprintf(out, "usage: %.*s [--help | --version]\n", static_cast<int>(variant.name.size()),
+                 variant.name.data());
+}
+
+void print_help(const Variant& variant, std::FILE* out) {
+    print_usage(variant, out);
+    std::fputc('\n', out);
+    std::fwrite(variant.help_text.data(), 1, variant.help_text.size(), out);
+    std::fprintf(out,
+                 "\n"
+                 "  --help     print this help and exit\n"
+                 "  --version  print the version and exit\n");
 }
 
 }  // namespace
@@ -74,6 +92,27 @@ int run_preparer(const Variant& variant, Session session, std::FILE* in, std::FI
         return 1;
     }
     return status;
+}
+
+int preparer_main(const Variant& variant, Session session, std::span<char* const> args,
+                  std::FILE* in, std::FILE* out, std::FILE* err) {
+    if (args.empty()) return run_preparer(variant, session, in, out, err);
+    const std::string_view only = args.size() == 1 ? args[0] : "";
+    if (only == "--help") {
+        print_help(variant, out);
+    } else if (only == "--version") {
+        std::fprintf(out, "%.*s (corvane) %s\n", static_cast<int>(variant.name.size()),
+                     variant.name.data(), corvane::kVersion);
+    } else {
+        print_usage(variant, err);
+        return 2;
+    }
+    // A full disk or a closed pipe must not pass for a printed help.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        report(variant, err, "could not write the standard output");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace prep

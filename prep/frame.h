@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "scanner.h"
@@ -43,5 +44,11 @@ int run_on_streams(const Variant& variant, Session session, std::FILE* in, std::
 /// then as run_on_streams; returns the process's exit status.
 int run_preparer(const Variant& variant, Session session, std::FILE* in, std::FILE* out,
                  std::FILE* err);
+
+/// Runs a preparer as its process's main, given the arguments after the program name: none runs
+/// it as run_preparer; "--help" or "--version" alone prints that on `out` and returns 0; anything
+/// else prints the usage on `err` and returns 2. Only a run creates the parameter file.
+int preparer_main(const Variant& variant, Session session, std::span<char* const> args,
+                  std::FILE* in, std::FILE* out, std::FILE* err);
 
 }  // namespace prep

@@ -30,6 +30,8 @@ struct Variant {
     const char* count_prompt;
     /// Whether each marker's alleles and their frequencies are asked.
     bool asks_alleles;
+    /// What --help says of the program after the usage line: what it asks, the file it writes.
+    std::string_view help_text;
 };
 
 /// Whether every limit of `variant` lies within the capacity of the variable tables.

@@ -5,6 +5,7 @@
 #include "vantor_dialog.h"
 #include "vantor_variant.h"
 
-int main() {
-    return prep::run_preparer(prevantor::kPrevantor, prevantor::run_session, stdin, stdout, stderr);
+int main(int argc, char** argv) {
+    return prep::preparer_main(prevantor::kPrevantor, prevantor::run_session,
+                               {argv + 1, argv + argc}, stdin, stdout, stderr);
 }

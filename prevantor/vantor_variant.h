@@ -21,6 +21,10 @@ inline constexpr prep::Variant kPrevantor{
         "\n How many columns does the #%d %s have in the family data file "
         "'fort.12'?\n",
     .asks_alleles = false,
+    .help_text =
+        "Asks, one question at a time on the standard input, the title, run options, traits,\n"
+        "markers, covariates and model parameters of a variance-components analysis, then\n"
+        "writes them to vantor.par in the current directory for vantor.\n",
 };
 static_assert(prep::fits_capacity(kPrevantor));
 

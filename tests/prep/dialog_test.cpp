@@ -272,4 +272,18 @@ TEST(WriteFailure, IsReportedWithStatusOne) {
     EXPECT_EQ(err.text(), "predulan: could not write the parameter file dulan.par\n");
 }
 
+// Help that never reached the screen must not end as a success either.
+TEST(WriteFailure, OfTheHelpIsReportedWithStatusOne) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    char help[] = "--help";
+    char* const args[] = {help};
+    prep_test::MemoryStream err;
+    const int status = prep::preparer_main(prevantor::kPrevantor, prevantor::run_session, args,
+                                           stdin, full, err.file());
+    std::fclose(full);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.text(), "prevantor: could not write the standard output\n");
+}
+
 }  // namespace
