@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace preduokin {
@@ -63,7 +64,9 @@ std::optional<std::vector<double>> frequencies_of(const std::string& text, std::
         at = end;
     }
     if (std::fabs(sum - 1.0) > kFrequencySlack) {
-        problem = "--frequencies: the frequencies sum to " + std::to_string(sum) + ", not 1";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.10g", sum);
+        problem = "--frequencies: the frequencies sum to " + std::string(text) + ", not 1";
         return std::nullopt;
     }
     return values;

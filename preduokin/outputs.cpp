@@ -36,6 +36,21 @@ std::string failure(const std::string& what, const std::string& name) {
     return what + " " + name + ": " + std::strerror(errno);
 }
 
+// Writes text whole to the new file fd and closes it; false, with errno set, when it cannot.
+bool write_all(int fd, const std::string& text) {
+    // mkstemp makes the file private; the outputs are ordinary files under the user's umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* out = ::fdopen(fd, "w");
+    if (out == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
 }  // namespace
 
 std::string linked_pedigree_text(const std::vector<Pedigree>& pedigrees, const Marker& marker,
@@ -105,45 +120,31 @@ std::string data_file_text(const std::vector<double>& frequencies, bool x_linked
 }
 
 std::string write_outputs(const std::vector<OutputFile>& files) {
+    // A directory in a file's place would stop its rename after others had been renamed.
+    for (const OutputFile& file : files) {
+        struct stat status {};
+        if (::stat(file.name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            return "cannot write " + file.name + ": a directory of that name is in the way";
+        }
+    }
     std::vector<std::string> temporaries;
-    const auto remove_all = [&] {
+    const auto give_up = [&](const std::string& message) {
         for (const std::string& name : temporaries) std::remove(name.c_str());
+        return message;
     };
     for (const OutputFile& file : files) {
         std::string name = file.name + ".XXXXXX";
         const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            const std::string message = failure("cannot create a temporary for", file.name);
-            remove_all();
-            return message;
-        }
+        if (fd < 0) return give_up(failure("cannot create a file beside", file.name));
         temporaries.push_back(name);
-        std::FILE* out = ::fdopen(fd, "w");
-        if (out == nullptr) {
-            ::close(fd);
-            const std::string message = failure("cannot write", name);
-            remove_all();
-            return message;
-        }
-        const bool written =
-            std::fwrite(file.text.data(), 1, file.text.size(), out) == file.text.size();
-        if (std::fclose(out) != 0 || !written) {
-            const std::string message = failure("cannot write", name);
-            remove_all();
-            return message;
-        }
-        // mkstemp makes the file private; the outputs are ordinary files for the user's umask.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(name.c_str(), 0666 & ~mask);
+        if (!write_all(fd, file.text)) return give_up(failure("cannot write", name));
     }
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (std::rename(temporaries[k].c_str(), files[k].name.c_str()) != 0) {
             const std::string message =
                 failure("cannot rename " + temporaries[k] + " to", files[k].name);
             temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(k));
-            remove_all();
-            return message;
+            return give_up(message);
         }
     }
     return {};

@@ -207,8 +207,10 @@ void check_pedigree(const Pedigree& pedigree, Faults& faults) {
 
     const std::vector<std::size_t> cycle = ancestry_cycle(parents);
     if (!cycle.empty()) {
-        std::string chain = name(cycle.front());
-        for (std::size_t k = 1; k < cycle.size(); ++k) chain += " is a child of " + name(cycle[k]);
+        std::string chain = name(cycle[0]) + " is a child of " + name(cycle[1]);
+        for (std::size_t k = 2; k < cycle.size(); ++k) {
+            chain += ", " + name(cycle[k - 1]) + " of " + name(cycle[k]);
+        }
         faults.at_line(pedigree.persons[cycle.front()].line,
                        "person " + name(cycle.front()) + " of pedigree " + pedigree.name +
                            " is their own ancestor: " + chain);

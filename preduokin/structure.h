@@ -20,6 +20,9 @@ struct Links {
     int first_child = 0;
     int next_patsib = 0;
     int next_matsib = 0;
+
+    /// Equal when every pointer is.
+    bool operator==(const Links&) const = default;
 };
 
 /// Checks every pedigree: no person twice, parents in the pedigree and of the right sex, at

@@ -4,6 +4,7 @@
 // A case folder holds:
 //   input/            files copied into the working directory before the run
 //   stdin             the scripted standard input (none: the input is empty)
+//   args              the program's arguments, one a line (none: the program gets none)
 //   bin/              test doubles put first on PATH
 //   doubles           (empty) put the shared test doubles of tests/doubles/ first on PATH
 //   faketime          the date and time the program's clock shows (run under faketime)
@@ -41,6 +42,7 @@ const std::map<std::string, std::string> kPrograms = {
     {"duokin", DUOKIN_BIN},
     {"prevantor", PREVANTOR_BIN},
     {"predulan", PREDULAN_BIN},
+    {"preduokin", PREDUOKIN_BIN},
 };
 
 using test_support::read_file;
@@ -120,8 +122,11 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {
         const fs::path in = fs::exists(case_dir_ / "stdin") ? case_dir_ / "stdin" : "/dev/null";
         const fs::path out = work_.string() + ".stdout";
         const fs::path err = work_.string() + ".stderr";
-        command += shell_quoted(kPrograms.at(program)) + " <" + shell_quoted(in) + " >" +
-                   shell_quoted(out) + " 2>" + shell_quoted(err) + "; echo $? >" +
+        std::string arguments;
+        std::istringstream args(read_file(case_dir_ / "args"));  // empty when there is none
+        for (std::string arg; std::getline(args, arg);) arguments += " " + shell_quoted(arg);
+        command += shell_quoted(kPrograms.at(program)) + arguments + " <" + shell_quoted(in) +
+                   " >" + shell_quoted(out) + " 2>" + shell_quoted(err) + "; echo $? >" +
                    shell_quoted(work_.string() + ".status") + "; }";
         std::system(command.c_str());
         RunResult run{read_file(out), mask_source_lines(read_file(err)),
