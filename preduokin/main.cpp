@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ namespace {
 
 using namespace preduokin;
 
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 // Prints every fault found; true when there was one.
 bool refused(const Faults& faults) {
     for (const std::string& message : faults.messages()) {
@@ -26,16 +32,21 @@ bool refused(const Faults& faults) {
 }
 
 int prepare(const Options& options) {
-    std::FILE* in = std::fopen(options.pedfile.c_str(), "r");
-    if (in == nullptr) {
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(options.pedfile.c_str(), "r"));
+    if (!in) {
         std::fprintf(stderr, "preduokin: %s: cannot open: %s\n", options.pedfile.c_str(),
                      std::strerror(errno));
         return 1;
     }
     Faults faults(options.pedfile);
     const std::vector<Pedigree> pedigrees =
-        read_pedigree_file(in, {options.marker, options.x_linked}, faults);
-    std::fclose(in);
+        read_pedigree_file(in.get(), {options.marker, options.x_linked}, faults);
+    if (std::ferror(in.get())) {
+        std::fprintf(stderr, "preduokin: %s: cannot read: %s\n", options.pedfile.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    in.reset();
     if (refused(faults)) return 1;
 
     check_structure(pedigrees, faults);
@@ -73,15 +84,20 @@ int main(int argc, char** argv) {
     switch (command_line.action) {
         case Action::kHelp:
             std::fputs(help_text().c_str(), stdout);
-            return 0;
+            return std::fflush(stdout) == 0 ? 0 : 1;
         case Action::kVersion:
             std::printf("preduokin (corvane) %s\n", corvane::kVersion);
-            return 0;
+            return std::fflush(stdout) == 0 ? 0 : 1;
         case Action::kUsageError:
             std::fprintf(stderr, "preduokin: %s\n%s", command_line.problem.c_str(), kUsage);
             return 2;
         case Action::kRun:
             break;
     }
-    return prepare(command_line.options);
+    try {
+        return prepare(command_line.options);
+    } catch (const std::bad_alloc&) {
+        std::fputs("preduokin: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -19,8 +19,8 @@ inline constexpr std::size_t kMaxPedigrees = 99;
 
 /// One file to write: its name and its whole text.
 struct OutputFile {
-    std::string name;
-    std::string text;
+    std::string name;  ///< the file's name in the current directory
+    std::string text;  ///< its whole content
 };
 
 /// "duokin.ped": pedigrees numbered from 1, persons by position, the marker's alleles as

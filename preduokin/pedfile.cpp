@@ -1,5 +1,7 @@
 #include "pedfile.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>

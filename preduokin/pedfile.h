@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace preduokin {
@@ -56,8 +57,8 @@ struct PersonLine {
 
 /// One pedigree: its name and its persons in file order.
 struct Pedigree {
-    std::string name;
-    std::vector<PersonLine> persons;
+    std::string name;                 ///< as the file names it
+    std::vector<PersonLine> persons;  ///< in file order
 };
 
 /// What the reader asks for.

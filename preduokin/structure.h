@@ -15,11 +15,11 @@ inline constexpr std::size_t kMaxPersons = 999;
 /// One person's pointers in the LINKAGE linked-pedigree layout, as positions from 1 in the
 /// pedigree's file order; 0 where there is none.
 struct Links {
-    int father = 0;
-    int mother = 0;
-    int first_child = 0;
-    int next_patsib = 0;
-    int next_matsib = 0;
+    int father = 0;       ///< the father's position
+    int mother = 0;       ///< the mother's position
+    int first_child = 0;  ///< the person's first child in file order
+    int next_patsib = 0;  ///< the next child of the same father in file order
+    int next_matsib = 0;  ///< the next child of the same mother in file order
 
     /// Equal when every pointer is.
     bool operator==(const Links&) const = default;
