@@ -1,7 +1,7 @@
 #include "marker.h"
 
 #include <algorithm>
-#include <array>
+#include <set>
 
 namespace preduokin {
 
@@ -68,12 +68,12 @@ std::optional<Marker> number_alleles(const std::vector<Pedigree>& pedigrees, Fau
         int line;
     };
     std::vector<Seen> seen;
-    std::map<std::string, int> first_line;
+    std::set<std::string> known;
     for (const Pedigree& pedigree : pedigrees) {
         for (const PersonLine& person : pedigree.persons) {
             if (!person.typed()) continue;
             for (const std::string& label : person.alleles) {
-                if (!first_line.try_emplace(label, person.line).second) continue;
+                if (!known.insert(label).second) continue;
                 seen.push_back({label, person.line});
                 if (seen.size() == kMaxAlleles + 1) {
                     faults.at_line(person.line, "allele " + label + " is the marker's " +
