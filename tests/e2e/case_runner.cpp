@@ -45,6 +45,7 @@ const std::map<std::string, std::string> kPrograms = {
     {"duokin", DUOKIN_BIN},
     {"prevantor", PREVANTOR_BIN},
     {"predulan", PREDULAN_BIN},
+    {"preduokin", PREDUOKIN_BIN},
 };
 
 using test_support::read_file;

@@ -1,0 +1,103 @@
+// preduokin: duokin's input files "duokin.ped", "exp.dat", "obs.dat" and the key "duokin.key"
+// from a pedigree file in the common pre-pedigree layout, written only when the file is sound.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "corvane_version.h"
+#include "marker.h"
+#include "options.h"
+#include "outputs.h"
+#include "pedfile.h"
+#include "structure.h"
+
+namespace {
+
+using namespace preduokin;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Prints every fault found; true when there was one.
+bool refused(const Faults& faults) {
+    for (const std::string& message : faults.messages()) {
+        std::fprintf(stderr, "preduokin: %s\n", message.c_str());
+    }
+    return !faults.none();
+}
+
+int prepare(const Options& options) {
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(options.pedfile.c_str(), "r"));
+    if (!in) {
+        std::fprintf(stderr, "preduokin: %s: cannot open: %s\n", options.pedfile.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    Faults faults(options.pedfile);
+    const std::vector<Pedigree> pedigrees =
+        read_pedigree_file(in.get(), {options.marker, options.x_linked}, faults);
+    if (std::ferror(in.get())) {
+        std::fprintf(stderr, "preduokin: %s: cannot read: %s\n", options.pedfile.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    in.reset();
+    if (refused(faults)) return 1;
+
+    check_structure(pedigrees, faults);
+    if (refused(faults)) return 1;
+
+    std::optional<Marker> marker = number_alleles(pedigrees, faults);
+    if (marker) set_frequencies(*marker, pedigrees, options.frequencies, options.x_linked, faults);
+    check_inheritance(pedigrees, options.x_linked, faults);
+    if (refused(faults)) return 1;
+
+    const std::vector<OutputFile> files = {
+        {"duokin.ped", linked_pedigree_text(pedigrees, *marker, faults)},
+        {"exp.dat", data_file_text({}, options.x_linked)},
+        {"obs.dat", data_file_text(marker->frequencies, options.x_linked)},
+        {"duokin.key", key_text(pedigrees)},
+    };
+    if (refused(faults)) return 1;
+    if (const std::string failure = write_outputs(files); !failure.empty()) {
+        std::fprintf(stderr, "preduokin: %s\n", failure.c_str());
+        return 1;
+    }
+    if (pedigrees.size() > kMaxPedigrees) {
+        std::fprintf(stderr,
+                     "preduokin: warning: %zu pedigrees written; one duokin run analyses at most "
+                     "%zu\n",
+                     pedigrees.size(), kMaxPedigrees);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine command_line = read_command_line(argc, argv);
+    switch (command_line.action) {
+        case Action::kHelp:
+            std::fputs(help_text().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Action::kVersion:
+            std::printf("preduokin (corvane) %s\n", corvane::kVersion);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Action::kUsageError:
+            std::fprintf(stderr, "preduokin: %s\n%s", command_line.problem.c_str(), kUsage);
+            return 2;
+        case Action::kRun:
+            break;
+    }
+    try {
+        return prepare(command_line.options);
+    } catch (const std::bad_alloc&) {
+        std::fputs("preduokin: out of memory\n", stderr);
+        return 1;
+    }
+}

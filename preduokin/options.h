@@ -1,0 +1,44 @@
+// The command line of preduokin, read with getopt_long, and the texts of --help and of a
+// usage error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace preduokin {
+
+/// The one-line synopsis a usage error prints.
+inline constexpr const char* kUsage =
+    "usage: preduokin [--marker K] [--x-linked] [--frequencies F1,F2,...] PEDFILE\n";
+
+/// How far a sum of frequencies may be from 1.
+inline constexpr double kFrequencySlack = 1e-6;
+
+/// What the command line asks for.
+struct Options {
+    int marker = 1;                                  ///< the marker taken, from 1
+    bool x_linked = false;                           ///< the marker is on the X
+    std::optional<std::vector<double>> frequencies;  ///< as given with --frequencies
+    std::string pedfile;                             ///< the pedigree file's name
+};
+
+/// What to do after reading the command line.
+enum class Action { kRun, kHelp, kVersion, kUsageError };
+
+/// The command line read: the action, the options of a run, and what was wrong in a usage
+/// error.
+struct CommandLine {
+    Action action = Action::kRun;
+    Options options;
+    std::string problem;
+};
+
+/// Reads the arguments (argv[0] is the program name) with getopt_long; --help and --version
+/// act at once, the first fault is a usage error.
+CommandLine read_command_line(int argc, char** argv);
+
+/// The text --help prints: synopsis, options, files read and written.
+std::string help_text();
+
+}  // namespace preduokin

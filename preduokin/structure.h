@@ -1,0 +1,37 @@
+// The checks of each pedigree's structure (persons, parents, ancestry, parts and loops) and
+// its linked layout: persons numbered by file position, with parent, first-child and next-sib
+// pointers.
+#pragma once
+
+#include <vector>
+
+#include "pedfile.h"
+
+namespace preduokin {
+
+/// Most persons one pedigree may hold: duokin's limit.
+inline constexpr std::size_t kMaxPersons = 999;
+
+/// One person's pointers in the LINKAGE linked-pedigree layout, as positions from 1 in the
+/// pedigree's file order; 0 where there is none.
+struct Links {
+    int father = 0;       ///< the father's position
+    int mother = 0;       ///< the mother's position
+    int first_child = 0;  ///< the person's first child in file order
+    int next_patsib = 0;  ///< the next child of the same father in file order
+    int next_matsib = 0;  ///< the next child of the same mother in file order
+
+    /// Equal when every pointer is.
+    bool operator==(const Links&) const = default;
+};
+
+/// Checks every pedigree: no person twice, parents in the pedigree and of the right sex, at
+/// most kMaxPersons persons, nobody their own ancestor, one connected whole and no loop. Each
+/// fault adds its message to faults; the later checks of a pedigree run only when the earlier
+/// ones found nothing in it.
+void check_structure(const std::vector<Pedigree>& pedigrees, Faults& faults);
+
+/// The linked layout of a pedigree that passed check_structure, one entry a person.
+std::vector<Links> link_pedigree(const Pedigree& pedigree);
+
+}  // namespace preduokin

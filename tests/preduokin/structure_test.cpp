@@ -1,0 +1,108 @@
+#include "structure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace preduokin {
+
+// Shows a person's pointers when a comparison fails.
+void PrintTo(const Links& l, std::ostream* out) {
+    *out << '{' << l.father << ' ' << l.mother << ' ' << l.first_child << ' ' << l.next_patsib
+         << ' ' << l.next_matsib << '}';
+}
+
+}  // namespace preduokin
+
+namespace {
+
+using preduokin::Links;
+using preduokin_test::joined;
+using preduokin_test::read_text;
+
+std::string structure_faults(const char* text) {
+    std::vector<std::string> messages;
+    const std::vector<preduokin::Pedigree> pedigrees = read_text(text, messages);
+    EXPECT_EQ(joined(messages), "") << text;
+    preduokin::Faults faults("ped.txt");
+    preduokin::check_structure(pedigrees, faults);
+    return joined(faults.messages());
+}
+
+struct StructureCase {
+    const char* what;
+    const char* text;
+    const char* messages;
+};
+
+// Two brothers s1, s2 married to two sisters t1, t2, each couple with a child.
+constexpr const char* kDoubleFirstCousins =
+    "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf c 0 0 1 1 0 0\nf d 0 0 2 1 0 0\n"
+    "f s1 a b 1 1 0 0\nf s2 a b 1 1 0 0\nf t1 c d 2 1 0 0\nf t2 c d 2 1 0 0\n"
+    "f k1 s1 t1 1 1 0 0\nf k2 s2 t2 1 1 0 0\n";
+
+TEST(Structure, NamesEachFaultAndThePersonsConcerned) {
+    const StructureCase cases[] = {
+        {"a sound family, a lone person and a parent listed after the child",
+         "f c a b 1 1 0 0\nf a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\ng x 0 0 1 1 0 0\n", ""},
+        {"a duplicate", "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf a 0 0 1 1 0 0\ng a 0 0 1 1 0 0\n",
+         "ped.txt:3: person a of pedigree f is listed again (first on line 1)"},
+        {"parents elsewhere", "f a 0 0 1 1 0 0\nf c a b 1 1 0 0\ng b 0 0 2 1 0 0\n",
+         "ped.txt:2: mother b of c is not in pedigree f"},
+        {"parents of the wrong sex", "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf c b a 1 1 0 0\n",
+         "ped.txt:3: father b of c is female (line 2)\n"
+         "ped.txt:3: mother a of c is male (line 1)"},
+        {"own parent", "f a 0 0 1 1 0 0\nf b a b 2 1 0 0\n",
+         "ped.txt:2: person b of pedigree f is their own ancestor: b is a child of b"},
+        {"own grandparent", "f a c b 1 1 0 0\nf b 0 0 2 1 0 0\nf c d b 1 1 0 0\nf d a b 1 1 0 0\n",
+         "ped.txt:1: person a of pedigree f is their own ancestor: a is a child of c, c of d, d "
+         "of a"},
+        {"two parts",
+         "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf c a b 1 1 0 0\nf d 0 0 1 1 0 0\n"
+         "f e 0 0 1 1 0 0\nf g e b 2 1 0 0\n",
+         "ped.txt: pedigree f falls into 2 parts that no parenthood joins; a person of each: a "
+         "(line 1), d (line 4)"},
+        {"a marriage loop", kDoubleFirstCousins,
+         "ped.txt: pedigree f has a marriage or consanguinity loop through persons t1, t2, s2, "
+         "s1; duokin cannot analyse pedigrees with loops"},
+        {"a consanguinity loop",
+         "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf s a b 1 1 0 0\nf d a b 2 1 0 0\n"
+         "f x s d 1 1 0 0\n",
+         "ped.txt: pedigree f has a marriage or consanguinity loop through persons d, s; duokin "
+         "cannot analyse pedigrees with loops"},
+    };
+    for (const StructureCase& c : cases) {
+        EXPECT_EQ(structure_faults(c.text), c.messages) << c.what;
+    }
+}
+
+TEST(Structure, TakesNineHundredNinetyNinePersonsAPedigree) {
+    std::string text = "f p0 0 0 1 1 0 0\nf q0 0 0 2 1 0 0\n";
+    for (int k = 3; k <= 999; ++k) text += "f c" + std::to_string(k) + " p0 q0 1 1 0 0\n";
+    EXPECT_EQ(structure_faults(text.c_str()), "");
+    text += "f last p0 q0 2 1 0 0\n";
+    EXPECT_EQ(structure_faults(text.c_str()),
+              "ped.txt:1000: person last is the 1000th of pedigree f; duokin takes at most 999 a "
+              "pedigree");
+}
+
+// Children before parents; the father has children with two mothers, so paternal and maternal
+// sib chains differ.
+TEST(Structure, LinksPersonsByFilePosition) {
+    std::vector<std::string> messages;
+    const std::vector<preduokin::Pedigree> pedigrees = read_text(
+        "f k1 a b 1 1 0 0\nf k2 a c 2 1 0 0\nf k3 a b 1 1 0 0\nf a 0 0 1 1 0 0\n"
+        "f b 0 0 2 1 0 0\nf c 0 0 2 1 0 0\nf k4 a c 2 1 0 0\n",
+        messages);
+    ASSERT_EQ(joined(messages), "");
+    const std::vector<Links> expected = {
+        {4, 5, 0, 2, 3}, {4, 6, 0, 3, 7}, {4, 5, 0, 7, 0}, {0, 0, 1, 0, 0},
+        {0, 0, 1, 0, 0}, {0, 0, 2, 0, 0}, {4, 6, 0, 0, 0},
+    };
+    EXPECT_EQ(preduokin::link_pedigree(pedigrees[0]), expected);
+}
+
+}  // namespace
