@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -23,15 +24,19 @@ constexpr double kFrequencySlack = 0.01;
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The numbers a line of a LINKAGE data file starts with; the first word that is not a number,
-// such as the "<<" of a comment, ends them.
-std::vector<double> leading_numbers(std::string_view line) {
+// such as the "<<" of a comment, ends them. whole tells whether the line held numbers only.
+std::vector<double> leading_numbers(std::string_view line, bool* whole = nullptr) {
     std::vector<double> numbers;
+    if (whole != nullptr) *whole = false;
     std::size_t at = 0;
     while (true) {
         while (at < line.size() && is_blank(line[at])) ++at;
         std::size_t end = at;
         while (end < line.size() && !is_blank(line[end])) ++end;
-        if (end == at) return numbers;
+        if (end == at) {
+            if (whole != nullptr) *whole = true;
+            return numbers;
+        }
         double value = 0.0;
         const char* first = line.data() + at + (line[at] == '+' ? 1 : 0);
         const auto [ptr, error] = std::from_chars(first, line.data() + end, value);
@@ -87,20 +92,19 @@ MarkerLocus parse_marker_locus(std::string_view text, const char* file_name) {
     MarkerLocus marker;
     marker.sex_linked = head[2] == 1.0;
     const auto alleles = static_cast<std::size_t>(locus[1]);
-    // The frequencies may run on over several lines.
-    for (std::size_t k = 4; k < lines.size() && marker.frequencies.size() < alleles; ++k) {
-        const std::vector<double> numbers = leading_numbers(lines[k]);
-        if (numbers.empty()) break;
+    // The frequencies may run on over the lines that hold numbers only; a comment ends them.
+    bool more = true;
+    for (std::size_t k = 4; more && k < lines.size() && marker.frequencies.size() < alleles; ++k) {
+        const std::vector<double> numbers = leading_numbers(lines[k], &more);
+        more = more && !numbers.empty();
         marker.frequencies.insert(
             marker.frequencies.end(), numbers.begin(),
             numbers.begin() + static_cast<std::ptrdiff_t>(
                                   std::min(numbers.size(), alleles - marker.frequencies.size())));
     }
     if (marker.frequencies.size() < alleles) {
-        fatal("Could not read the " + std::to_string(alleles) +
-                  " allele frequencies of the marker "
-                  "of " +
-                  name + ": ",
+        fatal("Could not read the " + std::to_string(alleles) + " allele frequencies of the " +
+                  "marker of " + name + ": ",
               lines[4]);
     }
     double sum = 0.0;
@@ -281,11 +285,18 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
             next = seconds.size();
         }
     };
-    const std::size_t helpers =
-        std::min(seconds.size(), static_cast<std::size_t>(std::max(threads, 1))) -
-        (seconds.empty() ? 0 : 1);
+    // The calling thread works too; a helper that cannot be started leaves its share to the
+    // others, which changes no value.
+    const std::size_t workers =
+        std::min(seconds.size(), static_cast<std::size_t>(std::max(threads, 1)));
     std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work();
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);

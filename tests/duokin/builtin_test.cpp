@@ -16,6 +16,68 @@ using testing::report_of;
 using testing::ScratchDir;
 using testing::write_file;
 
+// A LINKAGE data file whose marker line and frequency lines are given.
+std::string data_text(const std::string& first, const std::string& marker,
+                      const std::string& frequencies) {
+    return first + " << NO. OF LOCI\n0 0.0 0.0 0\n1 2\n" + marker + " << ALLELE NUMBERS\n" +
+           frequencies + "1 2\n0.9999999 0.0000001\n1\n0.0 0.0 1.0\n2\n0 0\n0.0\n1 0.1 0.09\n";
+}
+
+TEST(ReadMarkerLocus, ReadsTheFirstLocus) {
+    const struct {
+        std::string text;
+        std::vector<double> frequencies;
+        bool sex_linked;
+    } cases[] = {
+        {data_text("2 2 0 5", "3 4", "0.25 0.25 0.25 0.25 << GENE FREQUENCIES\n"),
+         {0.25, 0.25, 0.25, 0.25},
+         false},
+        {data_text("2 2 1 5", "3 1", "1.0\n"), {1.0}, true},
+        // Frequencies may run on over lines, and may be rounded.
+        {data_text("2 2 0 5", "3 5", "0.2 0.2 0.2\n0.2 0.199\n"),
+         {0.2, 0.2, 0.2, 0.2, 0.199},
+         false},
+    };
+    for (const auto& c : cases) {
+        const MarkerLocus marker = parse_marker_locus(c.text, "obs.tmp");
+        EXPECT_EQ(marker.frequencies, c.frequencies) << c.text;
+        EXPECT_EQ(marker.sex_linked, c.sex_linked) << c.text;
+    }
+}
+
+TEST(ReadMarkerLocus, RefusesWhatItCannotRead) {
+    const struct {
+        std::string text;
+        const char* report;
+    } cases[] = {
+        {"2 2 0 5\n0 0.0 0.0 0\n1 2\n", "The marker locus is missing from obs.tmp"},
+        {data_text("two", "3 4", "0.25 0.25 0.25 0.25\n"),
+         "Could not read the number of loci, the risk locus and the sex-linked flag from the "
+         "first line of obs.tmp: two << NO. OF LOCI"},
+        {data_text("2 2 0 5", "1 2", "0.5 0.5\n"),
+         "The first locus of obs.tmp is not a marker of numbered alleles (type 3): 1 2 << "
+         "ALLELE NUMBERS"},
+        {data_text("2 2 0 5", "3 0", "\n"),
+         "The marker of obs.tmp must have 1 to 99 alleles: 3 0 << ALLELE NUMBERS"},
+        {data_text("2 2 0 5", "3 4", "0.25 0.25 <<\n"),
+         "Could not read the 4 allele frequencies of the marker of obs.tmp: 0.25 0.25 <<"},
+        {data_text("2 2 0 5", "3 2", "1.5 -0.5\n"),
+         "An allele frequency of the marker of obs.tmp is not between 0 and 1: 1.5"},
+        {data_text("2 2 0 5", "3 2", "0.25 0.25\n"),
+         "The allele frequencies of the marker of obs.tmp sum to 0.5, not 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fatal_report([&] { parse_marker_locus(c.text, "obs.tmp"); }),
+                  report_of(c.report));
+    }
+    const ScratchDir scratch;
+    EXPECT_EQ(fatal_report([] { read_marker_locus("obs.tmp"); }),
+              report_of("Could not open file: ", "obs.tmp"));
+    write_file("obs.tmp", cases[0].text);
+    EXPECT_EQ(fatal_report([] { read_marker_locus("obs.tmp"); }),
+              report_of("The marker locus is missing from obs.tmp"));
+}
+
 constexpr int kMale = 1;
 constexpr int kFemale = 2;
 
