@@ -246,6 +246,11 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
             fatal("A pair names a person outside the pedigree or one person twice");
         }
     }
+    if (persons.empty()) return {};
+    if (marker.frequencies.empty() ||
+        marker.frequencies.size() > static_cast<std::size_t>(kMaxMarkerAlleles)) {
+        fatal("The marker must have 1 to " + std::to_string(kMaxMarkerAlleles) + " alleles");
+    }
     const std::vector<IbdPerson> observed_persons = core_persons(persons, marker);
     std::vector<IbdPerson> expected_persons = observed_persons;
     for (IbdPerson& p : expected_persons) p.alleles = {1, 1};
