@@ -80,7 +80,21 @@ class Peel {
     std::vector<Poly> person_message(int person, int skip_family) const;
     void family_messages(int family, int up_slot, bool outward);
 
+    // Buffers of family_messages, kept from one family to the next.
+    struct Scratch {
+        std::vector<std::vector<Poly>> dense;   // [slot] a child's message by (paternal, maternal)
+        std::vector<std::vector<Poly>> out;     // [slot] the message being summed
+        std::vector<std::vector<Poly>> row;     // [slot] a child's weight by mother's state
+        std::vector<std::vector<Poly>> before;  // [slot] the product of the rows before it
+        std::vector<Poly> all;
+        std::vector<Poly> after;
+        std::vector<Poly> by_gene;
+        std::vector<Poly> to_genes;
+        std::vector<std::array<Transmission, 2>> from_father;
+    };
+
     const IbdModel& model_;
+    Scratch scratch_;
     int genes_;
     int n_;
     std::vector<std::vector<State>> states_;
@@ -165,8 +179,20 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     const int rows = genes_ + 1;
 
     // Each child's incoming message as a dense table over (paternal gene, maternal gene).
-    std::vector<std::vector<Poly>> dense(slots);
-    std::vector<std::vector<Poly>> out(slots);
+    Scratch& w = scratch_;
+    for (auto* tables : {&w.dense, &w.out, &w.row, &w.before}) {
+        if (tables->size() < static_cast<std::size_t>(slots)) tables->resize(slots);
+    }
+    if (w.from_father.size() < static_cast<std::size_t>(slots)) w.from_father.resize(slots);
+    auto& dense = w.dense;
+    auto& out = w.out;
+    auto& row = w.row;
+    auto& before = w.before;
+    auto& all = w.all;
+    auto& after = w.after;
+    auto& by_gene = w.by_gene;
+    auto& to_genes = w.to_genes;
+    auto& from_father = w.from_father;
     for (int slot = 2; slot < slots; ++slot) {
         const int child = fam.children[slot - 2];
         if (has_input(slot)) {
@@ -184,13 +210,11 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
 
     const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
     const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
-    std::vector<std::vector<Poly>> row(slots, std::vector<Poly>(mothers, kOne));
-    std::vector<std::vector<Poly>> before(slots);
-    std::vector<Poly> all(mothers);
-    std::vector<Poly> after(mothers);
-    std::vector<Poly> by_gene(genes_);
-    std::vector<Poly> to_genes(genes_);
-    std::vector<std::array<Transmission, 2>> from_father(slots);
+    for (int slot = 2; slot < slots; ++slot) row[slot].assign(mothers, kOne);
+    all.resize(mothers);
+    after.resize(mothers);
+    by_gene.resize(genes_);
+    to_genes.resize(genes_);
 
     for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
         const State f = of_father[fi];
