@@ -42,7 +42,8 @@ void rescale(std::vector<Poly>& message) {
     }
 }
 
-// Genes are allele * 2 + mark; a man on the X has no paternal gene, whose index is then kNone.
+// Genes are allele * 2 + mark; a man on the X has no paternal gene, and the gene count stands
+// in its place.
 struct State {
     std::int16_t paternal;
     std::int16_t maternal;
@@ -178,21 +179,24 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     const std::size_t mothers = of_mother.size();
     const int rows = genes_ + 1;
 
-    // Each child's incoming message as a dense table over (paternal gene, maternal gene).
-    Scratch& w = scratch_;
-    for (auto* tables : {&w.dense, &w.out, &w.row, &w.before}) {
+    Scratch& buffers = scratch_;
+    for (auto* tables : {&buffers.dense, &buffers.out, &buffers.row, &buffers.before}) {
         if (tables->size() < static_cast<std::size_t>(slots)) tables->resize(slots);
     }
-    if (w.from_father.size() < static_cast<std::size_t>(slots)) w.from_father.resize(slots);
-    auto& dense = w.dense;
-    auto& out = w.out;
-    auto& row = w.row;
-    auto& before = w.before;
-    auto& all = w.all;
-    auto& after = w.after;
-    auto& by_gene = w.by_gene;
-    auto& to_genes = w.to_genes;
-    auto& from_father = w.from_father;
+    if (buffers.from_father.size() < static_cast<std::size_t>(slots)) {
+        buffers.from_father.resize(slots);
+    }
+    auto& dense = buffers.dense;
+    auto& out = buffers.out;
+    auto& row = buffers.row;
+    auto& before = buffers.before;
+    auto& all = buffers.all;
+    auto& after = buffers.after;
+    auto& by_gene = buffers.by_gene;
+    auto& to_genes = buffers.to_genes;
+    auto& from_father = buffers.from_father;
+
+    // Each child's incoming message as a dense table over (paternal gene, maternal gene).
     for (int slot = 2; slot < slots; ++slot) {
         const int child = fam.children[slot - 2];
         if (has_input(slot)) {
@@ -219,6 +223,8 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
         const State f = of_father[fi];
         for (int slot = 2; slot < slots; ++slot) {
+            // A father passes either gene with chance 1/2; on the X his one gene to a
+            // daughter and none to a son (a weight of 0 leaves the second entry unused).
             const int child = fam.children[slot - 2];
             if (!model_.x_linked) {
                 from_father[slot] = {{{f.paternal, 0.5}, {f.maternal, 0.5}}};
