@@ -214,7 +214,7 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
     if (auto* model = std::get_if<IbdModel>(&prepared)) return std::move(*model);
     const IbdFault fault = std::get<IbdFault>(prepared);
     const Person& p = persons[fault.person];
-    const std::string ped = std::to_string(p.ped);
+    const std::string ped = std::to_string(persons[0].ped);
     switch (fault.kind) {
         case IbdFaultKind::kLoop:
             fatal(
