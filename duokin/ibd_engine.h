@@ -57,7 +57,7 @@ struct IbdMembership {
 struct IbdModel {
     bool x_linked = false;                    ///< the marker lies on the X chromosome
     std::vector<double> frequencies;          ///< by allele, after merging the unseen ones
-    std::vector<IbdPerson> persons;           ///< by position, alleles renumbered from 0
+    std::vector<IbdPerson> persons;           ///< by position, alleles from 0, -1 untyped
     std::vector<std::vector<int>> genotypes;  ///< by position: the genotypes still possible,
                                               ///< paternal * alleles + maternal (a man on the
                                               ///< X: his allele)
