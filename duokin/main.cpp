@@ -1,8 +1,9 @@
 // duokin: the pairwise IBD sharing report "duokin.out" of every pedigree in "duokin.ped",
-// from runs of the LINKAGE programs unknown and mlink.
+// from runs of the LINKAGE programs unknown and mlink, or from the builtin engine.
 #include <memory>
 #include <new>
 
+#include "builtin.h"
 #include "errors.h"
 #include "exchange.h"
 #include "options.h"
@@ -14,6 +15,10 @@ namespace {
 using namespace duokin;
 
 std::unique_ptr<PairSource> make_source(const Options& options) {
+    if (options.engine == Engine::kBuiltin) {
+        return std::make_unique<BuiltinPairs>(read_marker_locus("obs.tmp"),
+                                              options.jobs > 0 ? options.jobs : 1);
+    }
     if (options.jobs == 0) return std::make_unique<SerialLinkage>();
     return std::make_unique<LinkagePool>(options.jobs);
 }

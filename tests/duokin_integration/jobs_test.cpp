@@ -1,5 +1,6 @@
 // duokin -j against the serial run, and the ways a run ends: a signal in the middle of a run,
 // and a second run in a directory where one is working.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -106,8 +106,8 @@ std::string forty_person_family() {
                 next_matsib = other;
         }
         char line[160];
-        std::snprintf(line, sizeof line, "%2d %2d %2d %2d %2d %2d %2d %2d  0  1  %d %d  Ped: 1\n", 1,
-                      id, p.father, p.mother, first_child, next_patsib, next_matsib, p.sex,
+        std::snprintf(line, sizeof line, "%2d %2d %2d %2d %2d %2d %2d %2d  0  1  %d %d  Ped: 1\n",
+                      1, id, p.father, p.mother, first_child, next_patsib, next_matsib, p.sex,
                       p.typed ? p.alleles[0] : 0, p.typed ? p.alleles[1] : 0);
         out << line;
     }

@@ -1,0 +1,328 @@
+#include "builtin.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "errors.h"
+#include "ibd_engine.h"
+
+namespace duokin {
+
+namespace {
+
+// How far the frequencies may sum from 1: data files carry them rounded, as 0.333 three times.
+constexpr double kFrequencySlack = 0.01;
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The numbers a line of a LINKAGE data file starts with; the first word that is not a number,
+// such as the "<<" of a comment, ends them. whole tells whether the line held numbers only.
+std::vector<double> leading_numbers(std::string_view line, bool* whole = nullptr) {
+    std::vector<double> numbers;
+    if (whole != nullptr) *whole = false;
+    std::size_t at = 0;
+    while (true) {
+        while (at < line.size() && is_blank(line[at])) ++at;
+        std::size_t end = at;
+        while (end < line.size() && !is_blank(line[end])) ++end;
+        if (end == at) {
+            if (whole != nullptr) *whole = true;
+            return numbers;
+        }
+        double value = 0.0;
+        const char* first = line.data() + at + (line[at] == '+' ? 1 : 0);
+        const auto [ptr, error] = std::from_chars(first, line.data() + end, value);
+        if (error != std::errc() || ptr != line.data() + end || !std::isfinite(value)) {
+            return numbers;
+        }
+        numbers.push_back(value);
+        at = end;
+    }
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
+
+std::string text_of(double value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+MarkerLocus parse_marker_locus(std::string_view text, const char* file_name) {
+    const std::string name = file_name;
+    const std::vector<std::string_view> lines = lines_of(text);
+    // The first line, the mutation line and the order of the loci come before the first locus.
+    if (lines.size() < 5) fatal("The marker locus is missing from ", name);
+    const std::vector<double> head = leading_numbers(lines[0]);
+    if (head.size() < 3 || head[0] < 1.0) {
+        fatal(
+            "Could not read the number of loci, the risk locus and the sex-linked flag from "
+            "the first line of " +
+                name + ": ",
+            lines[0]);
+    }
+    const std::vector<double> locus = leading_numbers(lines[3]);
+    if (locus.size() < 2 || locus[0] != 3.0) {
+        fatal("The first locus of " + name + " is not a marker of numbered alleles (type 3): ",
+              lines[3]);
+    }
+    if (locus[1] < 1.0 || locus[1] > kMaxMarkerAlleles || locus[1] != std::floor(locus[1])) {
+        fatal("The marker of " + name + " must have 1 to " + std::to_string(kMaxMarkerAlleles) +
+                  " alleles: ",
+              lines[3]);
+    }
+    MarkerLocus marker;
+    marker.sex_linked = head[2] == 1.0;
+    const auto alleles = static_cast<std::size_t>(locus[1]);
+    // The frequencies may run on over the lines that hold numbers only; a comment ends them.
+    bool more = true;
+    for (std::size_t k = 4; more && k < lines.size() && marker.frequencies.size() < alleles; ++k) {
+        const std::vector<double> numbers = leading_numbers(lines[k], &more);
+        more = more && !numbers.empty();
+        marker.frequencies.insert(
+            marker.frequencies.end(), numbers.begin(),
+            numbers.begin() + static_cast<std::ptrdiff_t>(
+                                  std::min(numbers.size(), alleles - marker.frequencies.size())));
+    }
+    if (marker.frequencies.size() < alleles) {
+        fatal("Could not read the " + std::to_string(alleles) + " allele frequencies of the " +
+                  "marker of " + name + ": ",
+              lines[4]);
+    }
+    double sum = 0.0;
+    for (double f : marker.frequencies) {
+        if (f < 0.0 || f > 1.0) {
+            fatal("An allele frequency of the marker of " + name + " is not between 0 and 1: ",
+                  text_of(f));
+        }
+        sum += f;
+    }
+    if (std::abs(sum - 1.0) > kFrequencySlack) {
+        fatal("The allele frequencies of the marker of " + name + " sum to " + text_of(sum) +
+              ", not 1");
+    }
+    return marker;
+}
+
+MarkerLocus read_marker_locus(const char* file_name) {
+    const File in = open_file(file_name, "rb");
+    if (!in) fatal("Could not open file: ", file_name);
+    std::string text;
+    for (int c = std::getc(in.get()); c != EOF; c = std::getc(in.get())) {
+        text.push_back(static_cast<char>(c));
+    }
+    return parse_marker_locus(text, file_name);
+}
+
+namespace {
+
+std::string who(const Person& p) {
+    return "person " + std::to_string(p.id) + " of pedigree " + std::to_string(p.ped);
+}
+
+// The two allele numbers of an allele text, "0 0" for an untyped person.
+bool read_alleles(std::string_view text, std::array<int, 2>& alleles) {
+    std::size_t at = 0;
+    for (int& allele : alleles) {
+        while (at < text.size() && is_blank(text[at])) ++at;
+        const auto [ptr, error] =
+            std::from_chars(text.data() + at, text.data() + text.size(), allele);
+        if (error != std::errc() || allele < 0) return false;
+        const std::size_t end = static_cast<std::size_t>(ptr - text.data());
+        if (end < text.size() && !is_blank(text[end])) return false;
+        at = end;
+    }
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at == text.size();
+}
+
+// The core's arrays of the pedigree, every record checked with duokin's messages.
+std::vector<IbdPerson> core_persons(std::span<const Person> persons, const MarkerLocus& marker) {
+    std::unordered_map<std::int32_t, int> position;
+    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
+        if (!position.try_emplace(persons[i].id, i).second) {
+            fatal("A person id stands twice in the pedigree: ", who(persons[i]));
+        }
+    }
+    const int alleles = static_cast<int>(marker.frequencies.size());
+    std::vector<IbdPerson> core;
+    for (const Person& p : persons) {
+        IbdPerson& c = core.emplace_back();
+        const auto parent = [&](std::int32_t id, const char* role) {
+            if (id == 0) return -1;
+            const auto found = position.find(id);
+            if (found == position.end()) {
+                fatal(std::string(role) + " " + std::to_string(id) + " of " + who(p) +
+                      " is not in the pedigree");
+            }
+            return found->second;
+        };
+        c.father = parent(p.father, "The father");
+        c.mother = parent(p.mother, "The mother");
+        if ((c.father == -1) != (c.mother == -1)) fatal("Only one parent is given for ", who(p));
+        if (marker.sex_linked && p.sex != 1 && p.sex != 2) {
+            fatal("An X-linked marker needs the sex of every person, 1 or 2: ", who(p));
+        }
+        c.male = p.sex == 1;
+        if (!read_alleles(p.alleles, c.alleles) || (c.alleles[0] == 0) != (c.alleles[1] == 0)) {
+            fatal("Could not read two allele numbers (or 0 0) for " + who(p) + ": ", p.alleles);
+        }
+        if (std::max(c.alleles[0], c.alleles[1]) > alleles) {
+            fatal("An allele number is beyond the " + std::to_string(alleles) +
+                      " alleles of the marker for " + who(p) + ": ",
+                  p.alleles);
+        }
+        if (marker.sex_linked && c.male && c.alleles[0] != c.alleles[1]) {
+            fatal("A man has two different alleles at an X-linked marker: " + who(p) + ": ",
+                  p.alleles);
+        }
+    }
+    if (marker.sex_linked) {
+        for (std::size_t i = 0; i < core.size(); ++i) {
+            if (core[i].father != -1 && !core[core[i].father].male) {
+                fatal("The father of " + who(persons[i]) + " is not a man");
+            }
+            if (core[i].mother != -1 && core[core[i].mother].male) {
+                fatal("The mother of " + who(persons[i]) + " is not a woman");
+            }
+        }
+    }
+    return core;
+}
+
+IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> core,
+                  std::span<const double> frequencies, bool x_linked) {
+    auto prepared = prepare_model(core, frequencies, x_linked);
+    if (auto* model = std::get_if<IbdModel>(&prepared)) return std::move(*model);
+    const IbdFault fault = std::get<IbdFault>(prepared);
+    const Person& p = persons[fault.person];
+    const std::string ped = std::to_string(persons[0].ped);
+    switch (fault.kind) {
+        case IbdFaultKind::kLoop:
+            fatal(
+                "The pedigree has a marriage or consanguinity loop, which the builtin engine "
+                "cannot peel: pedigree " +
+                    ped + ", at person ",
+                std::to_string(p.id));
+        case IbdFaultKind::kInconsistent:
+            fatal("The marker data have probability zero (a Mendelian inconsistency): pedigree ",
+                  ped);
+        case IbdFaultKind::kBadParents:
+            fatal("A person cannot be its own parent, nor both parents of a child: ", who(p));
+        case IbdFaultKind::kBadAllele:
+            break;
+    }
+    fatal("Could not read two allele numbers (or 0 0) for " + who(p) + ": ", p.alleles);
+}
+
+}  // namespace
+
+std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> persons,
+                                                        const MarkerLocus& marker,
+                                                        std::span<const MemberPair> pairs,
+                                                        int threads) {
+    const int n = static_cast<int>(persons.size());
+    for (const MemberPair& pair : pairs) {
+        if (pair.first < 0 || pair.first >= n || pair.second < 0 || pair.second >= n ||
+            pair.first == pair.second) {
+            fatal("A pair names a person outside the pedigree or one person twice");
+        }
+    }
+    if (persons.empty()) return {};
+    if (marker.frequencies.empty() ||
+        marker.frequencies.size() > static_cast<std::size_t>(kMaxMarkerAlleles)) {
+        fatal("The marker must have 1 to " + std::to_string(kMaxMarkerAlleles) + " alleles");
+    }
+    const std::vector<IbdPerson> observed_persons = core_persons(persons, marker);
+    std::vector<IbdPerson> expected_persons = observed_persons;
+    for (IbdPerson& p : expected_persons) p.alleles = {1, 1};
+    constexpr std::array<double, 1> kOneAllele = {1.0};
+    const IbdModel expected = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
+    const IbdModel observed =
+        model_of(persons, observed_persons, marker.frequencies, marker.sex_linked);
+
+    // One peel serves every pair of a second member.
+    std::vector<std::vector<std::size_t>> pairs_of(n);
+    std::vector<int> seconds;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (pairs_of[pairs[k].second].empty()) seconds.push_back(pairs[k].second);
+        pairs_of[pairs[k].second].push_back(k);
+    }
+    std::vector<std::array<Sharing, 2>> values(pairs.size());
+    std::atomic<std::size_t> next = 0;
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto work = [&] {
+        try {
+            for (std::size_t k = next++; k < seconds.size(); k = next++) {
+                const int second = seconds[k];
+                const std::array<std::vector<IbdSharing>, 2> cases = {
+                    sharing_with(expected, second), sharing_with(observed, second)};
+                for (std::size_t pair : pairs_of[second]) {
+                    for (std::size_t c = 0; c < 2; ++c) {
+                        const IbdSharing& s = cases[c][pairs[pair].first];
+                        values[pair][c] = {static_cast<float>(s[0]), static_cast<float>(s[1]),
+                                           static_cast<float>(s[2])};
+                    }
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(failure_lock);
+            failure = std::current_exception();
+            next = seconds.size();
+        }
+    };
+    // The calling thread works too; a helper that cannot be started leaves its share to the
+    // others, which changes no value.
+    const std::size_t workers =
+        std::min(seconds.size(), static_cast<std::size_t>(std::max(threads, 1)));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return values;
+}
+
+void BuiltinPairs::queue(const PedigreePtr& persons) { pedigrees_.push_back(persons); }
+
+PairValues BuiltinPairs::next() {
+    // A pedigree without pairs is never asked for, nor checked: as with the LINKAGE programs,
+    // nothing is computed for it.
+    while (at_ == values_.size()) {
+        const PedigreePtr persons = pedigrees_.front();
+        pedigrees_.pop_front();
+        const std::vector<MemberPair> pairs = orderable_pairs(*persons);
+        values_.clear();
+        at_ = 0;
+        if (!pairs.empty()) values_ = builtin_pair_values(*persons, marker_, pairs, threads_);
+    }
+    const std::array<Sharing, 2>& values = values_[at_++];
+    return {values[0], values[1]};
+}
+
+}  // namespace duokin

@@ -1,0 +1,58 @@
+// The builtin engine of duokin: both sharing cases of a pedigree's pairs computed in the
+// process, without the LINKAGE programs. It reads the marker of a LINKAGE data file, turns the
+// pedigree's person records into the numerical core's arrays, checks them with duokin's fatal
+// messages and spreads the second members over threads.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pairs.h"
+#include "pedigree.h"
+
+namespace duokin {
+
+/// The marker of a LINKAGE data file: the first locus, numbered alleles.
+struct MarkerLocus {
+    std::vector<double> frequencies;  ///< by allele number from 1
+    bool sex_linked = false;          ///< the third number of the file's first line is 1
+};
+
+/// Reads the first locus of a LINKAGE data file (e.g. "obs.tmp"); fatal (duokin::fatal) with a
+/// message naming the cause when it cannot.
+MarkerLocus read_marker_locus(const char* file_name);
+
+/// The marker locus of a LINKAGE data file's text; file_name names it in the messages.
+MarkerLocus parse_marker_locus(std::string_view text, const char* file_name);
+
+/// Both cases of each pair, in the order of `pairs`: [0] expected, [1] observed.
+/// Checks the whole pedigree before any pair is computed and is fatal (duokin::fatal) naming
+/// the cause on an allele text it cannot read, an allele number beyond the marker's, a loop in
+/// the pedigree, data of probability zero, or a father or mother id not in the pedigree. Uses up
+/// to `threads` threads (1 = the calling thread only); the result does not depend on `threads`.
+std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> persons,
+                                                        const MarkerLocus& marker,
+                                                        std::span<const MemberPair> pairs,
+                                                        int threads);
+
+/// The builtin source: when the report asks for a pedigree's first pair, every pair of that
+/// pedigree is computed at once, spread over `threads` threads.
+class BuiltinPairs final : public PairSource {
+  public:
+    /// A source computing with the marker of the observed case.
+    BuiltinPairs(MarkerLocus marker, int threads) : marker_(std::move(marker)), threads_(threads) {}
+    void queue(const PedigreePtr& persons) override;
+    PairValues next() override;
+
+  private:
+    MarkerLocus marker_;
+    int threads_;
+    std::deque<PedigreePtr> pedigrees_;
+    std::vector<std::array<Sharing, 2>> values_;  // of the pedigree being reported
+    std::size_t at_ = 0;
+};
+
+}  // namespace duokin

@@ -1,0 +1,80 @@
+// The numerical core of the builtin engine: Elston-Stewart peeling over a loopless pedigree on
+// genotypes whose genes carry a mark when they descend from the second member's own genes, so
+// that one inward and one outward pass give every person's chance to share 0, 1 or 2 alleles
+// IBD with that member. It reads no file and writes none.
+#pragma once
+
+#include <array>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace duokin {
+
+/// Most alleles a marker may have.
+inline constexpr int kMaxMarkerAlleles = 99;
+
+/// One person as the engine sees it, at a position of the pedigree.
+struct IbdPerson {
+    int father = -1;               ///< the father's position; -1 for a founder
+    int mother = -1;               ///< the mother's position; -1 for a founder
+    bool male = false;             ///< hemizygous when the marker is X-linked
+    std::array<int, 2> alleles{};  ///< allele numbers from 1, paternal first; {0, 0} untyped
+};
+
+/// What keeps the engine from analysing a pedigree.
+enum class IbdFaultKind {
+    kBadParents,    ///< a parent position out of range, the person itself, or one parent only
+    kBadAllele,     ///< an allele number outside the marker's, or only one allele known
+    kLoop,          ///< a marriage or consanguinity loop
+    kInconsistent,  ///< the marker data have probability zero
+};
+
+/// A fault and the position of the person at which it was found.
+struct IbdFault {
+    IbdFaultKind kind;  ///< what is wrong
+    int person;         ///< where it showed
+};
+
+/// Probabilities of sharing [0] no allele IBD, [1] one, [2] two.
+using IbdSharing = std::array<double, 3>;
+
+/// A nuclear family: both parents and their children, positions in the pedigree.
+struct IbdFamily {
+    int father = -1;            ///< the father's position
+    int mother = -1;            ///< the mother's position
+    std::vector<int> children;  ///< the children's positions, in pedigree order
+};
+
+/// A family a person belongs to and the person's place in it.
+struct IbdMembership {
+    int family = 0;  ///< index into IbdModel::families
+    int slot = 0;    ///< 0 father, 1 mother, 2 and on the children in order
+};
+
+/// A pedigree made ready for peeling: its families, the genotypes left after elimination, and
+/// the marker with the alleles that nobody shows merged into one.
+struct IbdModel {
+    bool x_linked = false;                    ///< the marker lies on the X chromosome
+    std::vector<double> frequencies;          ///< by allele, after merging the unseen ones
+    std::vector<IbdPerson> persons;           ///< by position, alleles from 0, -1 untyped
+    std::vector<std::vector<int>> genotypes;  ///< by position: the genotypes still possible,
+                                              ///< paternal * alleles + maternal (a man on the
+                                              ///< X: his allele)
+    std::vector<IbdFamily> families;          ///< the nuclear families
+    std::vector<std::vector<IbdMembership>> memberships;  ///< by position
+    std::vector<int> order;  ///< all positions, parents before children
+};
+
+/// Builds the model of a pedigree: checks its parents and alleles, refuses loops, and runs
+/// genotype elimination, which finds any Mendelian inconsistency. frequencies are by allele
+/// number from 1; x_linked makes the men hemizygous.
+std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
+                                               std::span<const double> frequencies, bool x_linked);
+
+/// The sharing of every person with the second member, by position: the chances that the
+/// person carries 0, 1 or 2 copies of the second member's genes. A man's [2] is 0 on the X;
+/// persons not connected with the second member share nothing.
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second);
+
+}  // namespace duokin
