@@ -319,7 +319,9 @@ PairValues BuiltinPairs::next() {
         const std::vector<MemberPair> pairs = orderable_pairs(*persons);
         values_.clear();
         at_ = 0;
-        if (!pairs.empty()) values_ = builtin_pair_values(*persons, marker_, pairs, threads_);
+        if (pairs.empty()) continue;
+        if (!marker_) marker_ = read_marker_locus(data_file_);
+        values_ = builtin_pair_values(*persons, *marker_, pairs, threads_);
     }
     const std::array<Sharing, 2>& values = values_[at_++];
     return {values[0], values[1]};

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -39,16 +40,19 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
                                                         int threads);
 
 /// The builtin source: when the report asks for a pedigree's first pair, every pair of that
-/// pedigree is computed at once, spread over `threads` threads.
+/// pedigree is computed at once, spread over `threads` threads. The marker is read from the
+/// data file at the first pair, as the LINKAGE programs would read it: a run without pairs
+/// needs no readable data file.
 class BuiltinPairs final : public PairSource {
   public:
-    /// A source computing with the marker of the observed case.
-    BuiltinPairs(MarkerLocus marker, int threads) : marker_(std::move(marker)), threads_(threads) {}
+    /// A source computing with the marker of the data file data_file.
+    BuiltinPairs(const char* data_file, int threads) : data_file_(data_file), threads_(threads) {}
     void queue(const PedigreePtr& persons) override;
     PairValues next() override;
 
   private:
-    MarkerLocus marker_;
+    const char* data_file_;
+    std::optional<MarkerLocus> marker_;
     int threads_;
     std::deque<PedigreePtr> pedigrees_;
     std::vector<std::array<Sharing, 2>> values_;  // of the pedigree being reported

@@ -16,8 +16,7 @@ using namespace duokin;
 
 std::unique_ptr<PairSource> make_source(const Options& options) {
     if (options.engine == Engine::kBuiltin) {
-        return std::make_unique<BuiltinPairs>(read_marker_locus("obs.tmp"),
-                                              options.jobs > 0 ? options.jobs : 1);
+        return std::make_unique<BuiltinPairs>("obs.tmp", options.jobs > 0 ? options.jobs : 1);
     }
     if (options.jobs == 0) return std::make_unique<SerialLinkage>();
     return std::make_unique<LinkagePool>(options.jobs);

@@ -16,6 +16,9 @@
 //
 // Every duokin case runs a second time with "-j 4" before its own arguments, against the same
 // golden files: a run on several processors must not differ from the serial one in any byte.
+// A duokin case with a file "builtin" runs twice more, with "--engine builtin" and with
+// "-j 4 --engine builtin": the same console, exit status, duokin.out, exp.tmp and obs.tmp, and
+// none of the LINKAGE programs' working files.
 //
 // In stderr, "Error on line 123 of" is compared as "Error on line N of": the number is a line of
 // the program's own source, which moves whenever the code does.
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -69,19 +73,21 @@ std::string mask_source_lines(std::string text) {
 struct CaseRun {
     std::string name;
     std::vector<std::string> extra_args;
+    bool builtin = false;  // compares what the builtin engine writes, no working files
 };
 
 std::vector<CaseRun> case_runs(const std::vector<std::string>& extra_args,
-                               const std::string& only_program = "") {
+                               const std::string& only_program = "", bool builtin = false) {
     std::vector<CaseRun> runs;
     for (const auto& [program, binary] : kPrograms) {
         if (binary.empty() || (!only_program.empty() && program != only_program)) continue;
         const fs::path dir = fs::path(CASES_DIR) / program;
         if (!fs::is_directory(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.is_directory()) {
-                runs.push_back({program + "/" + entry.path().filename().string(), extra_args});
+            if (!entry.is_directory() || (builtin && !fs::exists(entry.path() / "builtin"))) {
+                continue;
             }
+            runs.push_back({program + "/" + entry.path().filename().string(), extra_args, builtin});
         }
     }
     std::sort(runs.begin(), runs.end(),
@@ -112,9 +118,10 @@ class GoldenCase : public ::testing::TestWithParam<CaseRun> {
   protected:
     void SetUp() override {
         case_dir_ = fs::path(CASES_DIR) / GetParam().name;
+        std::string mode;
+        for (const std::string& arg : GetParam().extra_args) mode += arg + "_";
         work_ = fs::temp_directory_path() / ("corvane-case-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(GetParam().extra_args.size()) + "-" +
-                                             fs::path(GetParam().name).filename().string());
+                                             mode + fs::path(GetParam().name).filename().string());
         fs::remove_all(work_);
         fs::create_directories(work_);
         if (fs::is_directory(case_dir_ / "input")) {
@@ -188,6 +195,11 @@ class GoldenCase : public ::testing::TestWithParam<CaseRun> {
     fs::path work_;
 };
 
+// What the builtin engine writes, and the LINKAGE programs' working files, which it never does.
+const std::set<std::string> kBuiltinWrites = {"duokin.out", "exp.tmp", "obs.tmp"};
+const std::vector<std::string> kWorkingFiles = {"pedfile.dat", "datafile.dat", "outfile.dat",
+                                                "outfile.exp", "outfile.obs",  "linkage.out"};
+
 TEST_P(GoldenCase, MatchesGoldenFiles) {
     const RunResult run = run_program();
     const fs::path expected = case_dir_ / "expected";
@@ -198,11 +210,17 @@ TEST_P(GoldenCase, MatchesGoldenFiles) {
         for (const auto& entry : fs::recursive_directory_iterator(expected / "files")) {
             if (!entry.is_regular_file()) continue;
             const fs::path name = fs::relative(entry.path(), expected / "files");
+            if (GetParam().builtin && !kBuiltinWrites.contains(name.string())) continue;
             if (!fs::exists(work_ / name)) {
                 ADD_FAILURE() << name << " was not written";
                 continue;
             }
             expect_same(entry.path(), read_file(work_ / name), name.string());
+        }
+    }
+    if (GetParam().builtin) {
+        for (const std::string& name : kWorkingFiles) {
+            EXPECT_FALSE(fs::exists(work_ / name)) << name << " written by the builtin engine";
         }
     }
     if (fs::exists(expected / "absent")) {
@@ -225,6 +243,15 @@ std::string test_name(const ::testing::TestParamInfo<CaseRun>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(case_runs({})), test_name);
+
+INSTANTIATE_TEST_SUITE_P(Builtin, GoldenCase,
+                         ::testing::ValuesIn(case_runs({"--engine", "builtin"}, "duokin", true)),
+                         test_name);
+
+INSTANTIATE_TEST_SUITE_P(BuiltinFourJobs, GoldenCase,
+                         ::testing::ValuesIn(case_runs({"-j", "4", "--engine", "builtin"}, "duokin",
+                                                       true)),
+                         test_name);
 
 INSTANTIATE_TEST_SUITE_P(FourJobs, GoldenCase,
                          ::testing::ValuesIn(case_runs({"-j", "4"}, "duokin")), test_name);
