@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,14 @@ void remove_jobs_dir() {
     fs::remove_all(kJobsDir, ignored);
 }
 
+bool redirect_input(const char* name) {
+    const int from = ::open(name, O_RDONLY);
+    if (from < 0) return false;
+    const bool done = ::dup2(from, STDIN_FILENO) == STDIN_FILENO;
+    ::close(from);
+    return done;
+}
+
 bool redirect(int fd, const char* name) {
     const int to = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (to < 0) return false;
@@ -48,14 +58,36 @@ bool redirect(int fd, const char* name) {
 
 std::string error_file(const std::string& dir) { return dir + ".err"; }
 
+// PATH with every relative entry (an empty one is ".") made absolute from the working
+// directory, so that a child finds on it, from its private directory, the programs a serial run
+// finds from the working directory.
+std::string absolute_search_path() {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    std::string absolute;
+    for (std::string_view rest = path;;) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        absolute += entry.starts_with('/') ? std::string(entry) : (here / entry).string();
+        if (colon == std::string_view::npos) return absolute;
+        absolute += ':';
+        rest.remove_prefix(colon + 1);
+    }
+}
+
 // A child: the pair's two exchanges in its private directory, on its own copies of the data
 // files, the error stream kept for the parent to pass on in pair order.
-[[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir, const sigset_t& mask) {
+[[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir,
+                            const std::string& search_path, const sigset_t& mask) {
     ::setpgid(0, 0);
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (!search_path.empty()) ::setenv("PATH", search_path.c_str(), 1);
     int status = 1;
-    if (redirect(STDOUT_FILENO, "/dev/null") && redirect(STDERR_FILENO, error_file(dir).c_str()) &&
-        ::chdir(dir.c_str()) == 0) {
+    // The children run side by side, so none of them may take the console's input.
+    if (redirect_input("/dev/null") && redirect(STDOUT_FILENO, "/dev/null") &&
+        redirect(STDERR_FILENO, error_file(dir).c_str()) && ::chdir(dir.c_str()) == 0) {
         try {
             file_copy("../../exp.tmp", "exp.tmp");
             file_copy("../../obs.tmp", "obs.tmp");
@@ -101,7 +133,7 @@ bool write_copy(const std::string& source, const char* target) {
 
 }  // namespace
 
-LinkagePool::LinkagePool(int jobs) : jobs_(jobs) {
+LinkagePool::LinkagePool(int jobs) : jobs_(jobs), search_path_(absolute_search_path()) {
     // A hidden directory left by a killed run: the directory lock says no run owns it now.
     remove_jobs_dir();
     if (::mkdir(kJobsDir, 0755) != 0) fatal("Could not make directory ", kJobsDir);
@@ -136,7 +168,7 @@ void LinkagePool::start(QueuedPair pair) {
         std::fflush(stdout);
         std::fflush(stderr);
         job.pid = ::fork();
-        if (job.pid == 0) run_child(job.pair, job.dir, old_mask_);
+        if (job.pid == 0) run_child(job.pair, job.dir, search_path_, old_mask_);
         if (job.pid > 0) {
             ::setpgid(job.pid, job.pid);
             job.state = State::kRunning;

@@ -57,6 +57,7 @@ class LinkagePool final : public PairSource {
     [[noreturn]] void end_by_signal(int signal);
 
     int jobs_;
+    std::string search_path_;  // PATH for the children, every entry absolute
     PairQueue waiting_;
     std::deque<Job> started_;  // in pair order; the front is the next to report
     int running_ = 0;

@@ -114,9 +114,11 @@ std::string forty_person_family() {
     return out.str();
 }
 
-std::string run_in(const fs::path& dir, const std::string& args) {
-    const std::string command = "cd " + shell_quoted(dir) + " && " + shell_quoted(DUOKIN_BIN) +
-                                " " + args + " > console.out 2> console.err; echo $? > status";
+std::string run_in(const fs::path& dir, const std::string& args,
+                   const std::string& environment = "") {
+    const std::string command = "cd " + shell_quoted(dir) + " && " + environment + " " +
+                                shell_quoted(DUOKIN_BIN) + " " + args +
+                                " > console.out 2> console.err; echo $? > status";
     std::system(command.c_str());
     return read_file(dir / "status");
 }
@@ -147,6 +149,30 @@ TEST(DuokinJobs, EightJobsLeaveWhatTheSerialRunLeaves) {
     EXPECT_NE(report.find("#IND in PED:    40"), std::string::npos) << report;
     EXPECT_NE(report.find("39 40 :"), std::string::npos);
     EXPECT_EQ(files_in(parallel.path()), files_in(serial.path()));
+}
+
+TEST(DuokinJobs, FindTheProgramsOnARelativeSearchPathAsTheSerialRunDoes) {
+    const std::string cases = std::string(SOURCE_DIR) + "/tests/cases/duokin/two-pedigrees/input";
+    WorkDir serial;
+    WorkDir parallel;
+    for (const WorkDir* dir : {&serial, &parallel}) {
+        fs::copy(cases, dir->path());
+        fs::copy(std::string(SOURCE_DIR) + "/tests/doubles", dir->path() / "programs");
+        // mlink notes where it ran, outside the files compared.
+        write_file(dir->path() / "programs/mlink",
+                   "#!/bin/sh\npwd >> \"$RUNS\"\n" +
+                       read_file(std::string(SOURCE_DIR) + "/tests/doubles/mlink"));
+    }
+    const fs::path runs = parallel.path().string() + ".runs";
+    const std::string environment = "RUNS=" + shell_quoted(runs) + " PATH=programs:\"$PATH\"";
+    EXPECT_EQ(run_in(serial.path(), "", environment), "0\n");
+    EXPECT_EQ(run_in(parallel.path(), "-j 2", environment), "0\n");
+    EXPECT_EQ(files_in(parallel.path()), files_in(serial.path()));
+    // Every pair ran in a private directory: none had to be run again in the working one.
+    const std::string where = read_file(runs);
+    fs::remove(runs);
+    EXPECT_NE(where.find("/.duokin-jobs/"), std::string::npos) << where;
+    EXPECT_EQ(where.find(parallel.path().string() + "\n"), std::string::npos) << where;
 }
 
 // Stand-ins for unknown and mlink that take long enough to be caught running.

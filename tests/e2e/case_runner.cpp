@@ -6,7 +6,9 @@
 //   args              the program's arguments, one a line (none: no arguments)
 //   stdin             the scripted standard input (none: the input is empty)
 //   bin/              test doubles put first on PATH
-//   doubles           (empty) put the shared test doubles of tests/doubles/ first on PATH
+//   doubles           (empty) put the shared test doubles of tests/doubles/ first on PATH; they
+//                     note where they ran, and a successful -j run must have run every
+//                     exchange in a private directory
 //   faketime          the date and time the program's clock shows (run under faketime)
 //   setup             a shell script run in the working directory before the program, with
 //                     CORVANE_SOURCE_DIR set to the top of the source tree
@@ -144,8 +146,8 @@ class GoldenCase : public ::testing::TestWithParam<CaseRun> {
         if (fs::is_directory(case_dir_ / "bin")) {
             command += "PATH=" + shell_quoted(case_dir_ / "bin") + ":\"$PATH\" ";
         } else if (fs::exists(case_dir_ / "doubles")) {
-            command +=
-                "PATH=" + shell_quoted(fs::path(SOURCE_DIR) / "tests/doubles") + ":\"$PATH\" ";
+            command += "PATH=" + shell_quoted(fs::path(SOURCE_DIR) / "tests/doubles") +
+                       ":\"$PATH\" DOUBLES_LOG=" + shell_quoted(runs_log()) + " ";
         }
         if (fs::exists(case_dir_ / "faketime")) {
             std::string when = read_file(case_dir_ / "faketime");
@@ -191,6 +193,9 @@ class GoldenCase : public ::testing::TestWithParam<CaseRun> {
                       << ")";
     }
 
+    // Where the shared doubles note the directory each exchange ran in.
+    fs::path runs_log() const { return work_.string() + ".runs"; }
+
     fs::path case_dir_;
     fs::path work_;
 };
@@ -218,6 +223,16 @@ TEST_P(GoldenCase, MatchesGoldenFiles) {
             expect_same(entry.path(), read_file(work_ / name), name.string());
         }
     }
+    // A run that succeeds with -j ran every exchange in a private directory: none fell back to
+    // the working directory, where the serial run would have given the same files.
+    const bool with_jobs = !GetParam().extra_args.empty() && GetParam().extra_args[0] == "-j";
+    if (with_jobs && run.status == 0 && fs::exists(runs_log())) {
+        for (const std::string& dir : lines_of(runs_log())) {
+            EXPECT_TRUE(dir.starts_with((work_ / ".duokin-jobs/").string()))
+                << "an exchange ran in " << dir;
+        }
+    }
+    fs::remove(runs_log());
     if (GetParam().builtin) {
         for (const std::string& name : kWorkingFiles) {
             EXPECT_FALSE(fs::exists(work_ / name)) << name << " written by the builtin engine";
