@@ -79,7 +79,7 @@ std::string absolute_search_path() {
 
 // A child: the pair's two exchanges in its private directory, on its own copies of the data
 // files, the error stream kept for the parent to pass on in pair order.
-[[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir,
+[[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir, bool fresh,
                             const std::string& search_path, const sigset_t& mask) {
     ::setpgid(0, 0);
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
@@ -89,8 +89,10 @@ std::string absolute_search_path() {
     if (redirect_input("/dev/null") && redirect(STDOUT_FILENO, "/dev/null") &&
         redirect(STDERR_FILENO, error_file(dir).c_str()) && ::chdir(dir.c_str()) == 0) {
         try {
-            file_copy("../../exp.tmp", "exp.tmp");
-            file_copy("../../obs.tmp", "obs.tmp");
+            if (fresh) {
+                file_copy("../../exp.tmp", "exp.tmp");
+                file_copy("../../obs.tmp", "obs.tmp");
+            }
             run_pair(*pair.persons, pair.pair);
             status = 0;
         } catch (...) {
@@ -161,14 +163,20 @@ void LinkagePool::start_jobs() {
 }
 
 void LinkagePool::start(QueuedPair pair) {
-    Job job{std::move(pair), std::string(kJobsDir) + "/" + std::to_string(next_dir_++)};
+    // A private directory is used again once its pair is reported and a later one has been:
+    // like the working directory of a serial run, it keeps its data files' copies and has its
+    // other files overwritten, which spares the file system a stream of removals.
+    const bool fresh = free_dirs_.empty();
+    Job job{std::move(pair),
+            fresh ? std::string(kJobsDir) + "/" + std::to_string(next_dir_++) : free_dirs_.back()};
+    if (!fresh) free_dirs_.pop_back();
     // A pair that cannot start is a failed pair: the working directory will tell why.
     job.state = State::kFailed;
-    if (::mkdir(job.dir.c_str(), 0755) == 0) {
+    if (!fresh || ::mkdir(job.dir.c_str(), 0755) == 0) {
         std::fflush(stdout);
         std::fflush(stderr);
         job.pid = ::fork();
-        if (job.pid == 0) run_child(job.pair, job.dir, search_path_, old_mask_);
+        if (job.pid == 0) run_child(job.pair, job.dir, fresh, search_path_, old_mask_);
         if (job.pid > 0) {
             ::setpgid(job.pid, job.pid);
             job.state = State::kRunning;
@@ -267,9 +275,7 @@ void LinkagePool::settle() {
 
 PairValues LinkagePool::accept(const Job& job, const PairValues& values) {
     pass_on_errors(error_file(job.dir));
-    std::error_code ignored;
-    if (!last_dir_.empty()) fs::remove_all(last_dir_, ignored);
-    fs::remove(error_file(job.dir), ignored);
+    if (!last_dir_.empty()) free_dirs_.push_back(last_dir_);
     last_dir_ = job.dir;
     started_.pop_front();
     start_jobs();

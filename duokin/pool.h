@@ -7,6 +7,7 @@
 #include <csignal>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "exchange.h"
 #include "pairs.h"
@@ -62,8 +63,9 @@ class LinkagePool final : public PairSource {
     std::deque<Job> started_;  // in pair order; the front is the next to report
     int running_ = 0;
     long next_dir_ = 0;
-    std::string last_dir_;  // the private directory of the pair reported last
-    bool in_pool_ = true;   // false once the pool has handed over to the working directory
+    std::string last_dir_;                // the private directory of the pair reported last
+    std::vector<std::string> free_dirs_;  // private directories to use again
+    bool in_pool_ = true;  // false once the pool has handed over to the working directory
     bool checked_working_dir_ = false;
     sigset_t old_mask_;
 };
