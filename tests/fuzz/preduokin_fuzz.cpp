@@ -1,0 +1,84 @@
+// Feeds arbitrary bytes to preduokin as its pedigree file and runs every stage its main runs,
+// short of writing the files. The first byte picks the request, so that each seed can say what
+// it asks for in a printable character: its low two bits the marker (0 to 2 ask for markers 1
+// to 3, 3 for marker 1 again), the bit of value 4 the X; "0" asks for marker 1, "5" for marker
+// 2 on the X. The rest is the file. Refusals are expected; a file accepted must give one
+// duokin.ped line and one key line a person, no duokin.ped line longer than duokin reads, and
+// at most kMaxAlleles frequencies that sum to 1. Anything else that stops the run is a fault.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marker.h"
+#include "memory_file.h"
+#include "options.h"
+#include "outputs.h"
+#include "pedfile.h"
+#include "structure.h"
+
+namespace {
+
+using namespace preduokin;
+
+// The request the first byte stands for.
+ReadRequest request_of(std::uint8_t first) {
+    return {.marker = 1 + (first & 3) % 3, .x_linked = (first & 4) != 0};
+}
+
+std::size_t lines_in(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The checks of files accepted; aborts on the first that fails.
+void check_accepted(const std::vector<Pedigree>& pedigrees, const Marker& marker,
+                    const std::string& linked, const std::string& key) {
+    std::size_t persons = 0;
+    for (const Pedigree& pedigree : pedigrees) {
+        if (pedigree.persons.empty() || pedigree.persons.size() > kMaxPersons) std::abort();
+        persons += pedigree.persons.size();
+    }
+    if (lines_in(linked) != persons || lines_in(key) != persons) std::abort();
+    for (std::size_t at = 0; at < linked.size();) {
+        const std::size_t end = linked.find('\n', at) + 1;
+        if (end - at > kMaxPedLine) std::abort();
+        at = end;
+    }
+    if (marker.labels.size() > kMaxAlleles) std::abort();
+    if (marker.frequencies.empty()) return;
+    if (marker.frequencies.size() != marker.labels.size()) std::abort();
+    const double sum = std::accumulate(marker.frequencies.begin(), marker.frequencies.end(), 0.0);
+    if (std::fabs(sum - 1.0) > kFrequencySlack) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const ReadRequest request = request_of(data[0]);
+    std::FILE* in = memory_file(data + 1, size - 1);
+    Faults faults("fuzz.ped");
+    const std::vector<Pedigree> pedigrees = read_pedigree_file(in, request, faults);
+    std::fclose(in);
+    // As in preduokin's main: each stage runs only on what the stages before it accepted.
+    if (!faults.none()) return 0;
+    check_structure(pedigrees, faults);
+    if (!faults.none()) return 0;
+    std::optional<Marker> marker = number_alleles(pedigrees, faults);
+    if (marker) set_frequencies(*marker, pedigrees, std::nullopt, request.x_linked, faults);
+    check_inheritance(pedigrees, request.x_linked, faults);
+    if (!faults.none()) return 0;
+    if (!marker) std::abort();
+    const std::string linked = linked_pedigree_text(pedigrees, *marker, faults);
+    const std::string key = key_text(pedigrees);
+    data_file_text({}, request.x_linked);
+    data_file_text(marker->frequencies, request.x_linked);
+    if (!faults.none()) return 0;
+    check_accepted(pedigrees, *marker, linked, key);
+    return 0;
+}
