@@ -18,7 +18,7 @@ DESTDIR=$scratch cmake --install "$build" --prefix "$prefix" >/dev/null
 root=$scratch$prefix
 [ -d "$scratch/opt" ] && [ "$(ls -A "$scratch")" = opt ] || fail "files installed outside DESTDIR"
 
-for program in duokin prevantor predulan; do
+for program in duokin prevantor predulan preduokin; do
     [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
 done
 for doc in README.md LICENSE copyright changelog.gz examples/duokin.ped examples/exp.dat \
@@ -44,6 +44,15 @@ for binary in "$root"/bin/*; do
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
         grep -q "^$section\$" "$scratch/page" || fail "the page of $program has no $section"
     done
+done
+# Each installed program answers --version with its name and the suite's one version number.
+versions=$(for binary in "$root"/bin/*; do "$binary" --version; done | sed 's/.*) //' | sort -u)
+[ "$(echo "$versions" | wc -l)" -eq 1 ] || fail "the programs give different versions: $versions"
+for binary in "$root"/bin/*; do
+    program=${binary##*/}
+    "$binary" --version | grep -qx "$program (corvane) $versions" ||
+        fail "$program --version prints $("$binary" --version)"
+    "$binary" --help | grep -q "^usage: $program" || fail "$program --help shows no usage"
 done
 for page in "$root"/share/man/man1/*; do
     name=${page##*/}
