@@ -42,6 +42,20 @@ bool PairQueue::has_pair() {
     return false;
 }
 
+bool PairQueue::holds_at_least(std::size_t count) {
+    if (!has_pair()) return count == 0;
+    // The pedigree being walked on has its pairs after (i, j) left; the others all of theirs.
+    const auto n = static_cast<std::size_t>(pedigrees_[at_]->size());
+    const auto i = static_cast<std::size_t>(i_);
+    const auto j = static_cast<std::size_t>(j_);
+    std::size_t left = (n - j) + (n - i - 1) * (n - i - 2) / 2;
+    for (std::size_t k = at_ + 1; k < pedigrees_.size() && left < count; ++k) {
+        const std::size_t m = pedigrees_[k]->size();
+        left += m * (m - 1) / 2;
+    }
+    return left >= count;
+}
+
 std::optional<QueuedPair> PairQueue::pop() {
     if (!has_pair()) return std::nullopt;
     const PedigreePtr& persons = pedigrees_[at_];

@@ -59,6 +59,8 @@ class PairQueue {
     std::optional<QueuedPair> pop();
     /// Whether pop would give a pair.
     bool has_pair();
+    /// Whether at least count pairs are left, pairs past a stop counted too.
+    bool holds_at_least(std::size_t count);
 
   private:
     std::vector<PedigreePtr> pedigrees_;  // from the one being walked on

@@ -152,7 +152,11 @@ void LinkagePool::queue(const PedigreePtr& persons) {
     if (in_pool_) start_jobs();
 }
 
-bool LinkagePool::wants_more() { return !waiting_.has_pair(); }
+// The reader reads on while fewer pairs wait than the workers could start twice over, so that a
+// pedigree's last pairs run beside the next pedigree's first ones.
+bool LinkagePool::wants_more() {
+    return !waiting_.holds_at_least(2 * static_cast<std::size_t>(jobs_));
+}
 
 void LinkagePool::start_jobs() {
     while (running_ < jobs_ && started_.size() < kAheadPerJob * static_cast<std::size_t>(jobs_)) {
