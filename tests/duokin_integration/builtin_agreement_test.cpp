@@ -32,8 +32,8 @@ using test_support::write_file;
 
 constexpr double kAgreement = 0.001;
 
-constexpr int kMale = 1;
-constexpr int kFemale = 2;
+using fastlink_support::kFemale;
+using fastlink_support::kMale;
 
 struct Member {
     int id;

@@ -32,6 +32,10 @@ inline bool in_ci() {
     return ci != nullptr && *ci != '\0';
 }
 
+/// The sex codes of the LINKAGE pedigree layout.
+inline constexpr int kMale = 1;
+inline constexpr int kFemale = 2;
+
 /// Where the marker lies.
 enum class Chromosome { kAutosome, kX };
 

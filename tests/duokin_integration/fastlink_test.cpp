@@ -32,8 +32,8 @@ using test_support::read_file;
 using test_support::shell_quoted;
 using test_support::write_file;
 
-constexpr int kMale = 1;
-constexpr int kFemale = 2;
+using fastlink_support::kFemale;
+using fastlink_support::kMale;
 
 // One person in the linked pedigree layout; the pedigree number and the proband column are
 // given when the pedigree is written.
