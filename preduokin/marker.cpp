@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "elimination.h"
+
 namespace preduokin {
 
 namespace {
@@ -157,6 +159,7 @@ void set_frequencies(Marker& marker, const std::vector<Pedigree>& pedigrees,
 
 void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Faults& faults) {
     for (const Pedigree& pedigree : pedigrees) {
+        const std::size_t found = faults.messages().size();
         std::map<std::string, const PersonLine*> by_name;
         for (const PersonLine& person : pedigree.persons) by_name[person.name] = &person;
         for (const PersonLine& child : pedigree.persons) {
@@ -169,6 +172,9 @@ void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Fa
                                            genotype_text(father) + ") and mother " + mother.name +
                                            " (" + genotype_text(mother) + ") cannot give");
         }
+        // A child at fault is named with its parents; elimination looks for what no trio
+        // shows alone.
+        if (faults.messages().size() == found) check_genotypes(pedigree, x_linked, faults);
     }
 }
 

@@ -1,5 +1,5 @@
-// The marker: its allele labels numbered 1 to k, their frequencies, and the check that every
-// child's genotype can come from its parents.
+// The marker: its allele labels numbered 1 to k, their frequencies, and the check that the
+// genotypes can come from the parents.
 #pragma once
 
 #include <map>
@@ -34,7 +34,8 @@ void set_frequencies(Marker& marker, const std::vector<Pedigree>& pedigrees,
                      Faults& faults);
 
 /// Adds a fault for every child whose genotype its parents cannot give (on the X a son has his
-/// mother's allele only); an untyped parent can give any allele.
+/// mother's allele only), where an untyped parent can give any allele; for a pedigree without
+/// such a child, the fault check_genotypes finds.
 void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Faults& faults);
 
 }  // namespace preduokin
