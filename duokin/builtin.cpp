@@ -16,6 +16,13 @@
 
 namespace duokin {
 
+using pedigree::IbdFault;
+using pedigree::IbdFaultKind;
+using pedigree::IbdModel;
+using pedigree::IbdPerson;
+using pedigree::IbdSharing;
+using pedigree::kMaxMarkerAlleles;
+
 namespace {
 
 // How far the frequencies may sum from 1: data files carry them rounded, as 0.333 three times.
@@ -210,7 +217,7 @@ std::vector<IbdPerson> core_persons(std::span<const Person> persons, const Marke
 
 IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> core,
                   std::span<const double> frequencies, bool x_linked) {
-    auto prepared = prepare_model(core, frequencies, x_linked);
+    auto prepared = pedigree::prepare_model(core, frequencies, x_linked);
     if (auto* model = std::get_if<IbdModel>(&prepared)) return std::move(*model);
     const IbdFault fault = std::get<IbdFault>(prepared);
     const Person& p = persons[fault.person];
@@ -275,7 +282,7 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
             for (std::size_t k = next++; k < seconds.size(); k = next++) {
                 const int second = seconds[k];
                 const std::array<std::vector<IbdSharing>, 2> cases = {
-                    sharing_with(expected, second), sharing_with(observed, second)};
+                    pedigree::sharing_with(expected, second), pedigree::sharing_with(observed, second)};
                 for (std::size_t pair : pairs_of[second]) {
                     for (std::size_t c = 0; c < 2; ++c) {
                         const IbdSharing& s = cases[c][pairs[pair].first];

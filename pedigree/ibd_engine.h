@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace duokin {
+namespace pedigree {
 
 /// Most alleles a marker may have.
 inline constexpr int kMaxMarkerAlleles = 99;
@@ -77,4 +77,4 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
 /// persons not connected with the second member share nothing.
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second);
 
-}  // namespace duokin
+}  // namespace pedigree

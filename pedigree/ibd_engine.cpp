@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-namespace duokin {
+namespace pedigree {
 
 namespace {
 
@@ -256,4 +256,4 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     return model;
 }
 
-}  // namespace duokin
+}  // namespace pedigree

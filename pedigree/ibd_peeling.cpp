@@ -12,7 +12,7 @@
 
 #include "ibd_engine.h"
 
-namespace duokin {
+namespace pedigree {
 
 namespace {
 
@@ -376,4 +376,4 @@ std::vector<IbdSharing> sharing_with(const IbdModel& model, int second) {
     return Peel(model, second).run(second);
 }
 
-}  // namespace duokin
+}  // namespace pedigree
