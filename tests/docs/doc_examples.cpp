@@ -253,7 +253,9 @@ std::vector<std::string> run(const Example& example, const fs::path& examples_di
     write_file(scratch / "example.sh", script);
     const std::string shell =
         "cd " + shell_quoted(work) + " && PATH=" + shell_quoted(path) +
-        ":\"$PATH\" LC_ALL=C TZ=UTC COLUMNS=80 FAKETIME_DONT_FAKE_MONOTONIC=1 faketime " +
+        ":\"$PATH\" LC_ALL=C TZ=UTC COLUMNS=80 FAKETIME_DONT_FAKE_MONOTONIC=1 "
+        // faketime preloads itself ahead of the sanitizer runtime of a sanitized build.
+        "ASAN_OPTIONS=verify_asan_link_order=0:\"$ASAN_OPTIONS\" faketime " +
         shell_quoted(std::string(kClock)) + " bash --noprofile --norc " +
         shell_quoted(scratch / "example.sh") + " < /dev/null > " +
         shell_quoted(scratch / "output") + " 2>&1";
