@@ -34,9 +34,10 @@ constexpr const char* kHelp =
     "Reads exp.dat, obs.dat (the LINKAGE data files of the expected and the observed case) and\n"
     "duokin.ped (the pedigrees, LINKAGE linked layout). Writes exp.tmp, obs.tmp, duokin.out and,\n"
     "with the fastlink engine, the working files pedfile.dat, datafile.dat, outfile.dat,\n"
-    "outfile.exp, outfile.obs and linkage.out; with -j, private directories in .duokin-jobs,\n"
-    "removed on the way out. Exit status 0 on success, 1 after an error report on the\n"
-    "standard error stream, 2 for a bad command line.\n";
+    "outfile.exp, outfile.obs and linkage.out, and those FASTLINK writes itself: ipedfile.dat,\n"
+    "loopfile.dat, newspeedfile.dat, speedfile.dat and stream.dat; with -j, private directories\n"
+    "in .duokin-jobs, removed on the way out. Exit status 0 on success, 1 after an error report\n"
+    "on the standard error stream, 2 for a bad command line.\n";
 
 std::optional<int> job_count(std::string_view text) {
     int value = -1;

@@ -46,8 +46,8 @@ std::string genotype_text(const std::array<std::string, 2>& alleles) {
     return alleles[0] + " " + alleles[1];
 }
 
-// The checks of one line that need nothing but the line; false when the line cannot be read
-// into a person at all.
+// The checks of one line's columns that need nothing but the line; false when the line's
+// allele columns cannot be read as the chosen marker.
 bool check_columns(const std::vector<std::string>& words, const ReadRequest& request,
                    int line_number, std::size_t& first_markers, int& first_line, Faults& faults) {
     if (words.size() < kLeadColumns + 2) {
@@ -82,7 +82,7 @@ bool check_columns(const std::vector<std::string>& words, const ReadRequest& req
     return markers >= static_cast<std::size_t>(request.marker);
 }
 
-void check_person(const PersonLine& person, const ReadRequest& request, Faults& faults) {
+void check_lead_columns(const PersonLine& person, Faults& faults) {
     if (person.name == kMissing) {
         faults.at_line(person.line,
                        "a person named 0, which stands for a parent who is not in the file");
@@ -96,6 +96,9 @@ void check_person(const PersonLine& person, const ReadRequest& request, Faults& 
         faults.at_line(person.line,
                        "affection " + person.affection + " is not a whole number of 32 bits");
     }
+}
+
+void check_genotype(const PersonLine& person, const ReadRequest& request, Faults& faults) {
     const bool first_missing = person.alleles[0] == kMissing;
     const bool second_missing = person.alleles[1] == kMissing;
     if (first_missing != second_missing) {
@@ -140,9 +143,11 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
         }
         const std::vector<std::string> words = words_of(line);
         if (words.empty() || words[0].starts_with('#')) continue;
-        if (!check_columns(words, request, line_number, first_markers, first_line, faults)) {
-            continue;
-        }
+        const bool readable =
+            check_columns(words, request, line_number, first_markers, first_line, faults);
+        // The leading columns mean the same whatever the allele columns hold, so their faults
+        // are reported on a line whose alleles cannot be read too.
+        if (words.size() < kLeadColumns) continue;
         PersonLine person;
         person.line = line_number;
         person.name = words[1];
@@ -154,9 +159,11 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
             faults.at_line(line_number, "sex " + words[4] + ", where 1 is male and 2 female");
         }
         person.affection = words[5];
+        check_lead_columns(person, faults);
+        if (!readable) continue;
         const std::size_t column = kLeadColumns + 2 * static_cast<std::size_t>(request.marker - 1);
         person.alleles = {words[column], words[column + 1]};
-        check_person(person, request, faults);
+        check_genotype(person, request, faults);
 
         const auto [entry, added] = by_name.try_emplace(words[0], pedigrees.size());
         if (added) pedigrees.push_back(Pedigree{words[0], {}});

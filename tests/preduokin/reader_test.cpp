@@ -60,6 +60,17 @@ TEST(Reader, NamesEveryFaultyLine) {
         {"f a 0 0 1 1 1 2 3\n",
          {},
          "ped.txt:1: 3 allele columns: an odd number, where each marker has two"},
+        {"f a 0 0 3 1 1 2 3\n",
+         {},
+         "ped.txt:1: 3 allele columns: an odd number, where each marker has two\n"
+         "ped.txt:1: sex 3, where 1 is male and 2 female"},
+        {"f 0 b 0 1 x 1\n",
+         {},
+         "ped.txt:1: 7 columns, where pedigree, person, father, mother, sex, affection and two "
+         "allele columns are the least\n"
+         "ped.txt:1: a person named 0, which stands for a parent who is not in the file\n"
+         "ped.txt:1: father b given without a mother\n"
+         "ped.txt:1: affection x is not a whole number of 32 bits"},
         {"f a 0 0 1 1 1 2\nf b 0 0 1 1 1 2 3 4\n", {}, "ped.txt:2: 2 markers, where line 1 has 1"},
         {"f a 0 0 1 1 1 2 3 4\nf b 0 0 1 1 1 2 3 4\n",
          {.marker = 3, .x_linked = false},
