@@ -48,16 +48,16 @@ LineRead next_line(std::FILE* in, std::string& line) {
     return LineRead::kLine;
 }
 
-// The words of a line that the reader takes, and how many words it has. A carriage return is
-// white space too. The words are views into the line, and only these are kept, so that a line of
-// millions of markers costs no more than its own bytes.
+// The words of a line that the reader takes, and how many words it has. The words are views
+// into the line, and only these are kept, so that a line of millions of markers costs no more
+// than its own bytes.
 struct LineWords {
     std::size_t count = 0;                                 // words in the line
     std::array<std::string_view, kLeadColumns + 2> taken;  // lead columns, the marker's two
 };
 
 LineWords words_of(std::string_view line, const ReadRequest& request) {
-    constexpr std::string_view kBlanks = " \t\r\v\f";
+    constexpr std::string_view kBlanks = " \t\v\f";
     const std::size_t column = kLeadColumns + 2 * static_cast<std::size_t>(request.marker - 1);
     LineWords words;
     for (std::size_t at = line.find_first_not_of(kBlanks); at != std::string_view::npos;) {
@@ -77,8 +77,8 @@ LineWords words_of(std::string_view line, const ReadRequest& request) {
 // An allele label as the reader keeps it: every way of writing the integer 0 (00, +0) is the
 // missing allele, as in the pre-pedigree layout, where alleles are read as numbers.
 std::string allele_label(std::string_view word) {
-    const std::size_t digits = word.starts_with('+') || word.starts_with('-') ? 1 : 0;
-    const bool zero = word.size() > digits && word.find_first_not_of('0', digits) == word.npos;
+    const std::size_t sign = word.starts_with('+') || word.starts_with('-') ? 1 : 0;
+    const bool zero = word.size() > sign && word.find_first_not_of('0', sign) == word.npos;
     return zero ? std::string(kMissing) : std::string(word);
 }
 

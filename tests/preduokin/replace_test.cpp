@@ -49,8 +49,9 @@ class Interposed : public ::testing::Test {
         if (!plan.empty()) {
             // The sanitizers' runtime need not come first when the stand-in is preloaded.
             command +=
-                "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + shell_quoted(INTERPOSE_LIB) +
-                " PREDUOKIN_TEST_FAULT=" + shell_quoted(plan) + " ";
+                "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+                "LD_PRELOAD=" +
+                shell_quoted(INTERPOSE_LIB) + " PREDUOKIN_TEST_FAULT=" + shell_quoted(plan) + " ";
         }
         command += shell_quoted(PREDUOKIN_BIN) + " ped.txt 2>" + shell_quoted(dir_ / "err") +
                    "; echo $? >" + shell_quoted(dir_ / "status");
