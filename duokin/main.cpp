@@ -9,6 +9,7 @@
 #include "options.h"
 #include "pool.h"
 #include "report.h"
+#include "standard_descriptors.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse_options(argc, argv, status);
     if (!options) return status;
     try {
+        // Before any file is opened: a closed stream's descriptor would go to one of them.
+        if (!corvane::open_standard_descriptors()) fatal("could not open file /dev/null");
         analyse_pedigree_file(*options);
         return 0;
     } catch (const FatalError& error) {

@@ -13,6 +13,7 @@
 #include "options.h"
 #include "outputs.h"
 #include "pedfile.h"
+#include "standard_descriptors.h"
 #include "structure.h"
 
 namespace {
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
             return 2;
         case Action::kRun:
             break;
+    }
+    if (!corvane::open_standard_descriptors()) {
+        std::fprintf(stderr, "preduokin: cannot open /dev/null for a closed standard stream: %s\n",
+                     std::strerror(errno));
+        return 1;
     }
     try {
         return prepare(command_line.options);

@@ -45,7 +45,7 @@ int compare(const IntegerLabel& a, const IntegerLabel& b) {
 }
 
 std::string genotype_text(const PersonLine& person) {
-    return person.alleles[0] + " " + person.alleles[1];
+    return shown(person.alleles[0]) + " " + shown(person.alleles[1]);
 }
 
 bool carries(const PersonLine& parent, const std::string& allele) {
@@ -78,7 +78,7 @@ std::optional<Marker> number_alleles(const std::vector<Pedigree>& pedigrees, Fau
                 if (!known.insert(label).second) continue;
                 seen.push_back({label, person.line});
                 if (seen.size() == kMaxAlleles + 1) {
-                    faults.at_line(person.line, "allele " + label + " is the marker's " +
+                    faults.at_line(person.line, "allele " + shown(label) + " is the marker's " +
                                                     std::to_string(kMaxAlleles + 1) +
                                                     "th; FASTLINK takes at most " +
                                                     std::to_string(kMaxAlleles));
@@ -104,9 +104,9 @@ std::optional<Marker> number_alleles(const std::vector<Pedigree>& pedigrees, Fau
             if (compare(values[order[k - 1]], values[order[k]]) != 0) continue;
             const Seen& early = seen[std::min(order[k - 1], order[k])];
             const Seen& late = seen[std::max(order[k - 1], order[k])];
-            faults.at_line(late.line, "allele " + late.label + " is allele " + early.label +
-                                          " (line " + std::to_string(early.line) +
-                                          ") written another way");
+            faults.at_line(late.line, "allele " + shown(late.label) + " is allele " +
+                                          shown(early.label) + " (line " +
+                                          std::to_string(early.line) + ") written another way");
             return std::nullopt;
         }
         std::vector<std::string> sorted;
@@ -127,7 +127,7 @@ void set_frequencies(Marker& marker, const std::vector<Pedigree>& pedigrees,
     if (given) {
         if (given->size() != marker.labels.size()) {
             std::string labels;
-            for (const std::string& label : marker.labels) labels += " " + label;
+            for (const std::string& label : marker.labels) labels += " " + shown(label);
             faults.in_file("--frequencies gives " + std::to_string(given->size()) +
                            " frequencies, but the marker has " +
                            std::to_string(marker.labels.size()) + " alleles" +
@@ -167,10 +167,11 @@ void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Fa
             const PersonLine& father = *by_name.at(child.father);
             const PersonLine& mother = *by_name.at(child.mother);
             if (child_fits(child, father, mother, x_linked)) continue;
-            faults.at_line(child.line, "child " + child.name + " (" + genotype_text(child) +
-                                           ") has a genotype that father " + father.name + " (" +
-                                           genotype_text(father) + ") and mother " + mother.name +
-                                           " (" + genotype_text(mother) + ") cannot give");
+            faults.at_line(child.line, "child " + shown(child.name) + " (" + genotype_text(child) +
+                                           ") has a genotype that father " + shown(father.name) +
+                                           " (" + genotype_text(father) + ") and mother " +
+                                           shown(mother.name) + " (" + genotype_text(mother) +
+                                           ") cannot give");
         }
         // A child at fault is named with its parents; elimination looks for what no trio
         // shows alone.

@@ -36,8 +36,11 @@ std::string key_text(const std::vector<Pedigree>& pedigrees);
 /// allele of frequency 1 when empty), then the recessive pair locus at recombination 0.
 std::string data_file_text(const std::vector<double>& frequencies, bool x_linked);
 
-/// Writes every file to a temporary beside it, then renames each into place; on a failure
-/// removes what it wrote and returns the message, else an empty string.
+/// Writes every file to a temporary beside it, then renames each into place, so that the files
+/// are either all new or all as they were: on a failure it removes what it wrote, puts back what
+/// it replaced and returns the message, else an empty string. SIGINT, SIGTERM or SIGHUP while it
+/// writes removes the temporaries and ends the process by that signal; while it renames, the
+/// signal waits until the set is whole.
 std::string write_outputs(const std::vector<OutputFile>& files);
 
 }  // namespace preduokin

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
+#include <new>
 
 namespace preduokin {
 
@@ -14,49 +14,89 @@ namespace {
 // Columns before the first allele: pedigree, person, father, mother, sex, affection.
 constexpr std::size_t kLeadColumns = 6;
 
-struct LineFree {
-    void operator()(char* text) const { std::free(text); }
-};
+// How a read of one line ended.
+enum class LineRead { kLine, kEnd, kTooLong, kNoMemory };
 
-// The next line, its newline dropped; false at the end of the input.
-bool next_line(std::FILE* in, std::string& line) {
-    char* raw = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t length = ::getline(&raw, &capacity, in);
-    const std::unique_ptr<char, LineFree> owned(raw);
-    if (length < 0) return false;
-    line.assign(raw, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    return true;
+// The next line without its line end: a newline, a carriage return and a newline (a file
+// written on Windows), or a carriage return alone (one written on an old Macintosh). kEnd at the
+// end of the input and at a read error, which the caller tells apart with ferror. A line is
+// read no further than kMaxLineBytes, so that an endless one (/dev/zero) ends at once.
+LineRead next_line(std::FILE* in, std::string& line) {
+    line.clear();
+    char piece[4096];
+    std::size_t used = 0;
+    int c = EOF;
+    try {
+        while ((c = ::getc_unlocked(in)) != EOF && c != '\n' && c != '\r') {
+            if (line.size() + used == kMaxLineBytes) return LineRead::kTooLong;
+            piece[used++] = static_cast<char>(c);
+            if (used == sizeof piece) {
+                line.append(piece, used);
+                used = 0;
+            }
+        }
+        line.append(piece, used);
+    } catch (const std::bad_alloc&) {
+        std::string().swap(line);
+        return LineRead::kNoMemory;
+    }
+    if (c == '\r') {
+        const int next = ::getc_unlocked(in);
+        if (next != '\n' && next != EOF) ::ungetc(next, in);
+    }
+    if (c == EOF && (std::ferror(in) || line.empty())) return LineRead::kEnd;
+    return LineRead::kLine;
 }
 
-// The words of a line; a carriage return (a file written on Windows) is white space too.
-std::vector<std::string> words_of(std::string_view line) {
-    constexpr std::string_view kBlanks = " \t\r\v\f";
-    std::vector<std::string> words;
+// The words of a line that the reader takes, and how many words it has. The words are views
+// into the line, and only these are kept, so that a line of millions of markers costs no more
+// than its own bytes.
+struct LineWords {
+    std::size_t count = 0;                                 // words in the line
+    std::array<std::string_view, kLeadColumns + 2> taken;  // lead columns, the marker's two
+};
+
+LineWords words_of(std::string_view line, const ReadRequest& request) {
+    constexpr std::string_view kBlanks = " \t\v\f";
+    const std::size_t column = kLeadColumns + 2 * static_cast<std::size_t>(request.marker - 1);
+    LineWords words;
     for (std::size_t at = line.find_first_not_of(kBlanks); at != std::string_view::npos;) {
         const std::size_t end = std::min(line.find_first_of(kBlanks, at), line.size());
-        words.emplace_back(line.substr(at, end - at));
+        const std::string_view word = line.substr(at, end - at);
+        if (words.count < kLeadColumns) {
+            words.taken[words.count] = word;
+        } else if (words.count == column || words.count == column + 1) {
+            words.taken[kLeadColumns + words.count - column] = word;
+        }
+        ++words.count;
         at = line.find_first_not_of(kBlanks, end);
     }
     return words;
 }
 
+// An allele label as the reader keeps it: every way of writing the integer 0 (00, +0) is the
+// missing allele, as in the pre-pedigree layout, where alleles are read as numbers.
+std::string allele_label(std::string_view word) {
+    const std::size_t sign = word.starts_with('+') || word.starts_with('-') ? 1 : 0;
+    const bool zero = word.size() > sign && word.find_first_not_of('0', sign) == word.npos;
+    return zero ? std::string(kMissing) : std::string(word);
+}
+
 std::string genotype_text(const std::array<std::string, 2>& alleles) {
-    return alleles[0] + " " + alleles[1];
+    return shown(alleles[0]) + " " + shown(alleles[1]);
 }
 
 // The checks of one line's columns that need nothing but the line; false when the line's
 // allele columns cannot be read as the chosen marker.
-bool check_columns(const std::vector<std::string>& words, const ReadRequest& request,
-                   int line_number, std::size_t& first_markers, int& first_line, Faults& faults) {
-    if (words.size() < kLeadColumns + 2) {
-        faults.at_line(line_number, std::to_string(words.size()) +
+bool check_columns(std::size_t words, const ReadRequest& request, int line_number,
+                   std::size_t& first_markers, int& first_line, Faults& faults) {
+    if (words < kLeadColumns + 2) {
+        faults.at_line(line_number, std::to_string(words) +
                                         " columns, where pedigree, person, father, mother, sex, "
                                         "affection and two allele columns are the least");
         return false;
     }
-    const std::size_t allele_columns = words.size() - kLeadColumns;
+    const std::size_t allele_columns = words - kLeadColumns;
     if (allele_columns % 2 != 0) {
         faults.at_line(line_number, std::to_string(allele_columns) +
                                         " allele columns: an odd number, where each marker has "
@@ -88,13 +128,13 @@ void check_lead_columns(const PersonLine& person, Faults& faults) {
                        "a person named 0, which stands for a parent who is not in the file");
     }
     if (person.father == kMissing && person.mother != kMissing) {
-        faults.at_line(person.line, "mother " + person.mother + " given without a father");
+        faults.at_line(person.line, "mother " + shown(person.mother) + " given without a father");
     } else if (person.father != kMissing && person.mother == kMissing) {
-        faults.at_line(person.line, "father " + person.father + " given without a mother");
+        faults.at_line(person.line, "father " + shown(person.father) + " given without a mother");
     }
     if (!is_int32(person.affection)) {
-        faults.at_line(person.line,
-                       "affection " + person.affection + " is not a whole number of 32 bits");
+        faults.at_line(person.line, "affection " + shown(person.affection) +
+                                        " is not a whole number of 32 bits");
     }
 }
 
@@ -105,7 +145,7 @@ void check_genotype(const PersonLine& person, const ReadRequest& request, Faults
         faults.at_line(person.line, "genotype " + genotype_text(person.alleles) +
                                         " is half typed: give both alleles or neither (0 0)");
     } else if (request.x_linked && person.sex == kMale && person.alleles[0] != person.alleles[1]) {
-        faults.at_line(person.line, "male " + person.name + " is heterozygous (" +
+        faults.at_line(person.line, "male " + shown(person.name) + " is heterozygous (" +
                                         genotype_text(person.alleles) + ") at an X-linked marker");
     }
 }
@@ -118,6 +158,11 @@ void Faults::at_line(int line, std::string_view what) {
 
 void Faults::in_file(std::string_view what) {
     messages_.push_back(file_ + ": " + std::string(what));
+}
+
+std::string shown(std::string_view text) {
+    if (text.size() <= kShownLength) return std::string(text);
+    return std::string(text.substr(0, kShownLength)) + "...";
 }
 
 bool is_int32(std::string_view text) {
@@ -136,39 +181,55 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
     std::size_t first_markers = 0;
     int first_line = 0;
     std::string line;
-    for (int line_number = 1; next_line(in, line); ++line_number) {
+    for (int line_number = 1;; ++line_number) {
+        const LineRead read = next_line(in, line);
+        if (read == LineRead::kEnd) break;
+        if (read == LineRead::kTooLong) {
+            faults.at_line(line_number, "the line is longer than " +
+                                            std::to_string(kMaxLineBytes >> 20) + " MiB (" +
+                                            std::to_string(kMaxLineBytes) +
+                                            " bytes), the most a line may hold; the file is read "
+                                            "no further");
+            return pedigrees;
+        }
+        if (read == LineRead::kNoMemory) {
+            faults.at_line(line_number,
+                           "the line does not fit in memory; the file is read no further");
+            return pedigrees;
+        }
         if (line.find('\0') != std::string::npos) {
             faults.at_line(line_number, "a zero byte stands in the line");
             continue;
         }
-        const std::vector<std::string> words = words_of(line);
-        if (words.empty() || words[0].starts_with('#')) continue;
+        const LineWords words = words_of(line, request);
+        if (words.count == 0 || words.taken[0].starts_with('#')) continue;
         const bool readable =
-            check_columns(words, request, line_number, first_markers, first_line, faults);
+            check_columns(words.count, request, line_number, first_markers, first_line, faults);
         // The leading columns mean the same whatever the allele columns hold, so their faults
         // are reported on a line whose alleles cannot be read too.
-        if (words.size() < kLeadColumns) continue;
+        if (words.count < kLeadColumns) continue;
+        const std::array<std::string_view, kLeadColumns + 2>& word = words.taken;
         PersonLine person;
         person.line = line_number;
-        person.name = words[1];
-        person.father = words[2];
-        person.mother = words[3];
-        if (words[4] == "1" || words[4] == "2") {
-            person.sex = words[4][0] - '0';
+        person.name = word[1];
+        person.father = word[2];
+        person.mother = word[3];
+        if (word[4] == "1" || word[4] == "2") {
+            person.sex = word[4][0] - '0';
         } else {
-            faults.at_line(line_number, "sex " + words[4] + ", where 1 is male and 2 female");
+            faults.at_line(line_number, "sex " + shown(word[4]) + ", where 1 is male and 2 female");
         }
-        person.affection = words[5];
+        person.affection = word[5];
         check_lead_columns(person, faults);
         if (!readable) continue;
-        const std::size_t column = kLeadColumns + 2 * static_cast<std::size_t>(request.marker - 1);
-        person.alleles = {words[column], words[column + 1]};
+        person.alleles = {allele_label(word[kLeadColumns]), allele_label(word[kLeadColumns + 1])};
         check_genotype(person, request, faults);
 
-        const auto [entry, added] = by_name.try_emplace(words[0], pedigrees.size());
-        if (added) pedigrees.push_back(Pedigree{words[0], {}});
+        const auto [entry, added] = by_name.try_emplace(std::string(word[0]), pedigrees.size());
+        if (added) pedigrees.push_back(Pedigree{std::string(word[0]), {}});
         pedigrees[entry->second].persons.push_back(std::move(person));
     }
+    if (std::ferror(in)) return pedigrees;
     if (faults.none() && pedigrees.empty()) faults.in_file("no person lines");
     return pedigrees;
 }

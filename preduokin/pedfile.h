@@ -31,6 +31,17 @@ class Faults {
     std::vector<std::string> messages_;
 };
 
+/// Longest line the reader takes, its line end left out: far more than the longest pedigree line
+/// (a million markers take some 4 MiB), far less than a machine's memory.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+
+/// Most characters of a name or label that a message shows.
+inline constexpr std::size_t kShownLength = 40;
+
+/// A name or label as a message shows it: whole up to kShownLength characters, else its first
+/// kShownLength and "...".
+std::string shown(std::string_view text);
+
 /// The allele label that stands for a missing allele, and the parent name for a parent not in
 /// the file.
 inline constexpr std::string_view kMissing = "0";
@@ -68,7 +79,9 @@ struct ReadRequest {
 };
 
 /// Reads every line of the pedigree file, skipping blank lines and lines that start with "#",
-/// and groups the persons into pedigrees. Each line at fault adds its message to faults.
+/// and groups the persons into pedigrees. Each line at fault adds its message to faults; a line
+/// longer than kMaxLineBytes or too long for memory adds its message and ends the reading. A read
+/// error ends it too, with the stream's error flag set and nothing added.
 std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& request, Faults& faults);
 
 /// True when text is a whole number that fits 32 bits, with an optional sign.

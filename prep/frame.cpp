@@ -1,9 +1,12 @@
 #include "frame.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "corvane_version.h"
+#include "standard_descriptors.h"
 
 namespace prep {
 
@@ -81,6 +84,12 @@ int run_on_streams(const Variant& variant, Session session, std::FILE* in, std::
 
 int run_preparer(const Variant& variant, Session session, std::FILE* in, std::FILE* out,
                  std::FILE* err) {
+    if (!corvane::open_standard_descriptors()) {
+        report(variant, err,
+               printf_text("cannot open /dev/null for a closed standard stream: %s",
+                           std::strerror(errno)));
+        return 1;
+    }
     std::unique_ptr<std::FILE, CloseFile> fp_para(std::fopen(variant.para_file, "w"));
     if (!fp_para) {
         std::fprintf(err, "can't open parameter file %s \n", variant.para_file);

@@ -40,8 +40,9 @@ void GetVariables(Console& console, const Variant& variant, VariableTables& tabl
 int run_on_streams(const Variant& variant, Session session, std::FILE* in, std::FILE* out,
                    std::FILE* err, std::FILE* fp_para);
 
-/// Runs a whole preparer in the current directory: creates the variant's parameter file first,
-/// then as run_on_streams; returns the process's exit status.
+/// Runs a whole preparer in the current directory: opens /dev/null on a closed descriptor 0, 1
+/// or 2 and creates the variant's parameter file first, then as run_on_streams; returns the
+/// process's exit status.
 int run_preparer(const Variant& variant, Session session, std::FILE* in, std::FILE* out,
                  std::FILE* err);
 

@@ -10,6 +10,7 @@
 //                     note where they ran, and a successful -j run must have run every
 //                     exchange in a private directory
 //   faketime          the date and time the program's clock shows (run under faketime)
+//   closed            descriptors, such as "1" or "0 1 2", closed when the program starts
 //   setup             a shell script run in the working directory before the program, with
 //                     CORVANE_SOURCE_DIR set to the top of the source tree
 //   expected/stdout, expected/stderr, expected/status (default 0)
@@ -153,6 +154,13 @@ class GoldenCase : public ::testing::TestWithParam<CaseRun> {
             std::string when = read_file(case_dir_ / "faketime");
             when.erase(when.find_last_not_of("\n") + 1);
             command += "faketime " + shell_quoted(when) + " ";
+        }
+        if (fs::exists(case_dir_ / "closed")) {
+            // Closed by the shell that becomes the program, so that faketime still has them.
+            std::string exec = "exec \"$@\"";
+            std::istringstream descriptors(read_file(case_dir_ / "closed"));
+            for (int fd = 0; descriptors >> fd;) exec += " " + std::to_string(fd) + ">&-";
+            command += "sh -c " + shell_quoted(exec) + " sh ";
         }
         const fs::path in = fs::exists(case_dir_ / "stdin") ? case_dir_ / "stdin" : "/dev/null";
         const fs::path out = work_.string() + ".stdout";

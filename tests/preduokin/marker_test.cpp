@@ -34,7 +34,7 @@ std::string founders(const std::vector<std::string>& genotypes) {
 struct NumberingCase {
     std::vector<std::string> genotypes;
     std::vector<std::string> labels;  // in allele-number order
-    const char* messages;
+    std::string messages;
 };
 
 TEST(Marker, NumbersLabelsNumericallyOrByBytes) {
@@ -44,6 +44,10 @@ TEST(Marker, NumbersLabelsNumericallyOrByBytes) {
         {{"10 9", "b A", "100 a"}, {"10", "100", "9", "A", "a", "b"}, ""},
         {{"0 0"}, {}, ""},
         {{"1 2", "01 3"}, {}, "ped.txt:2: allele 01 is allele 1 (line 1) written another way"},
+        {{std::string(50, '7') + " 2", "0" + std::string(50, '7') + " 3"},
+         {},
+         "ped.txt:2: allele 0" + std::string(39, '7') + "... is allele " + std::string(40, '7') +
+             "... (line 1) written another way"},
     };
     for (const NumberingCase& c : cases) {
         preduokin::Faults faults("ped.txt");

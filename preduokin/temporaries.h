@@ -1,0 +1,60 @@
+// The temporary files that preduokin's outputs are written to before they are renamed into
+// place, removed when SIGINT, SIGTERM or SIGHUP ends the run, and the signals held back while the
+// finished files are renamed.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace preduokin {
+
+/// Most temporary files noted at once.
+inline constexpr std::size_t kMaxTemporaries = 8;
+
+/// Longest name of a temporary file noted, its terminating zero included.
+inline constexpr std::size_t kMaxTemporaryName = 256;
+
+/// The signals that end a run at the user's wish.
+inline constexpr std::array<int, 3> kEndingSignals = {SIGHUP, SIGINT, SIGTERM};
+
+/// While it lives, each of kEndingSignals (unless ignored) removes the files it created, then
+/// ends the process as the signal would have; when it ends, it removes those not released. One
+/// lives at a time.
+class Temporaries {
+  public:
+    /// Catches the signals that are not ignored.
+    Temporaries();
+    /// Removes the files not released and gives the signals their former actions.
+    ~Temporaries();
+    Temporaries(const Temporaries&) = delete;
+    Temporaries& operator=(const Temporaries&) = delete;
+
+    /// Creates a new private file from name, a template ending in "XXXXXX" that becomes the
+    /// file's name; its descriptor, or -1 with errno set.
+    int create(std::string& name);
+    /// Forgets every file created: they have been renamed into place.
+    void release();
+
+  private:
+    std::array<struct sigaction, kEndingSignals.size()> former_{};
+    std::array<bool, kEndingSignals.size()> caught_{};
+};
+
+/// Holds kEndingSignals back while it lives; one that came meanwhile acts when it ends.
+class HeldSignals {
+  public:
+    /// Blocks the signals.
+    HeldSignals();
+    /// Gives back the former signal mask.
+    ~HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t former_{};
+};
+
+}  // namespace preduokin
