@@ -79,17 +79,14 @@ std::optional<std::string> cut_allele_text(std::string_view rest) {
 
 namespace {
 
-// Reads one line; a line longer than one piece is marked and its remainder skipped, so the
-// next read starts on the next line.
+// Reads one line. A line longer than one piece is only marked: the input ends at it or the run
+// stops at it, so its rest is never read, however long (an endless stream) it is.
 bool read_line(std::FILE* in, std::string& line, bool& too_long) {
     if (!read_piece(in, line)) return false;
     too_long = false;
     if (line.back() == '\n') return true;
-    std::string more;
-    while (read_piece(in, more)) {
-        too_long = true;
-        if (more.back() == '\n') break;
-    }
+    const int next = std::getc(in);
+    too_long = next != EOF;
     return true;
 }
 

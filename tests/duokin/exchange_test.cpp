@@ -117,6 +117,9 @@ struct FakeLinkage {
         "HOMOZYGOTE CARRIER   :  0.25000\nHETEROZYGOTE CARRIER :  0.50000\n"
         "NORMAL               :  0.25000\n";
     bool writes_output = true;
+    bool unknown_writes = true;
+    int unknown_status = 0;  // wait statuses
+    int mlink_status = 0;
     std::vector<std::string> commands;
     std::vector<std::string> data_seen;
 
@@ -127,10 +130,13 @@ struct FakeLinkage {
             if (commands.size() % 2 == 1) {
                 EXPECT_FALSE(fs::exists("linkage.out"));
                 EXPECT_FALSE(fs::exists("outfile.dat"));
+                EXPECT_FALSE(fs::exists("ipedfile.dat"));
                 EXPECT_TRUE(fs::exists("pedfile.dat"));
-            } else if (writes_output) {
-                write_file("outfile.dat", output);
+                if (unknown_writes) write_file("ipedfile.dat", "unknown's pedigree\n");
+                return unknown_status;
             }
+            if (writes_output) write_file("outfile.dat", output);
+            return mlink_status;
         };
     }
 };
@@ -142,6 +148,7 @@ class RunLinkage : public ::testing::Test {
         write_file("obs.tmp", "observed data\n");
         write_file("outfile.dat", "HOMOZYGOTE CARRIER : 0.9\n");  // left over from an earlier run
         write_file("datafile.dat", "left over\n");
+        write_file("ipedfile.dat", "left over\n");
         write_file("linkage.out", "earlier runs\n");
     }
 
@@ -215,7 +222,11 @@ TEST_F(RunLinkage, ReportsFailedMovesOfTheWorkingFiles) {
               report_of("Could not rename obs.tmp to datafile.dat"));
 
     write_file("exp.tmp", "expected data\n");
-    const CommandRunner takes_data_file = [](const char*) { fs::remove("datafile.dat"); };
+    const CommandRunner takes_data_file = [](const char*) {
+        fs::remove("datafile.dat");
+        write_file("ipedfile.dat", "unknown's pedigree\n");
+        return 0;
+    };
     EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kExpected, takes_data_file); }),
               report_of("Could not rename datafile.dat to exp.tmp"));
 
