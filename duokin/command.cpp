@@ -15,14 +15,9 @@ namespace duokin {
 
 namespace {
 
-// The child, between fork and exec: only calls that are safe there.
-[[noreturn]] void exec_shell(const char* command, pid_t parent) {
+// The shell, between fork and exec: only calls that are safe there.
+[[noreturn]] void exec_shell(const char* command) {
     restore_signals_for_exec();
-    // Ends with duokin even when duokin is killed outright; checked at once, since duokin may
-    // have died before the request was made.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    ::setpgid(0, 0);
     // In a group of its own the program is not in the terminal's foreground, so it must not
     // read the terminal; what unknown reads there is a key press after an error.
     const int none = ::open("/dev/null", O_RDONLY);
@@ -30,6 +25,40 @@ namespace {
     ::close_range(3, ~0U, 0);
     ::execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
     ::_exit(127);
+}
+
+void end_own_group(int) { ::kill(0, SIGKILL); }
+
+// The child of duokin that leads the run's process group: it starts the shell and passes on how
+// the shell ended. It is there for the one way out that duokin cannot act on, being killed
+// outright: it is told of its parent's death and ends the whole group, the programs that the
+// shell started included, which no signal to the shell alone would reach.
+[[noreturn]] void lead_group(const char* command, pid_t parent) {
+    // SIGTERM comes with duokin's death, or to the whole group when duokin stops it.
+    struct sigaction action{};
+    action.sa_handler = end_own_group;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Checked at once, since duokin may have died before the request was made.
+    if (::getppid() != parent) ::_exit(127);
+    ::setpgid(0, 0);
+    ::sigprocmask(SIG_SETMASK, &initial_signal_mask(), nullptr);
+    const pid_t shell = ::fork();
+    if (shell == 0) exec_shell(command);
+    if (shell < 0) ::_exit(127);
+    int status = 0;
+    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        action.sa_handler = SIG_DFL;
+        ::sigaction(WTERMSIG(status), &action, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, WTERMSIG(status));
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(WTERMSIG(status));
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
 }  // namespace
@@ -43,7 +72,7 @@ int run_command(const char* command) {
     {
         const StopSignalsHeld held;
         pid = ::fork();
-        if (pid == 0) exec_shell(command, parent);
+        if (pid == 0) lead_group(command, parent);
         if (pid < 0) return -1;
         ::setpgid(pid, pid);
         track_group(pid);

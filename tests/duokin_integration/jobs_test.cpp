@@ -399,33 +399,42 @@ TEST(DuokinJobs, AStopSignalDuringALinkageRunLeavesTheWorkingFilesSound) {
     }
 }
 
-// duokin -j killed outright: its children keep neither the directory lock nor their LINKAGE
-// programs; they die with it. Only the hidden directory stays, and the next run removes it.
-TEST(DuokinJobs, ChildrenDieWithARunKilledOutrightAndTheNextRunClearsUp) {
-    WorkDir work;
-    write_file(work.path() / "exp.dat", "exp\n");
-    write_file(work.path() / "obs.dat", "obs\n");
-    write_file(work.path() / "duokin.ped", forty_person_family());
-    const std::string slow = slow_doubles(work.path()).string() + ":" + std::getenv("PATH");
-    const pid_t pid = start_duokin(work.path(), {"-j", "2"}, slow);
-    const fs::path jobs = work.path() / ".duokin-jobs";
-    ASSERT_TRUE(wait_until([&] { return processes_inside(jobs).size() >= 2; }))
-        << "the LINKAGE stand-ins never ran";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    EXPECT_TRUE(wait_until([&] { return processes_in(work.path()).empty(); }))
-        << processes_in(work.path()).front();
-    const int dir = ::open(work.path().c_str(), O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(::flock(dir, LOCK_EX | LOCK_NB), 0) << "a child still holds the directory lock";
-    ::close(dir);
-    EXPECT_TRUE(fs::exists(jobs));
+// A run killed outright: its -j children keep neither the directory lock nor their LINKAGE
+// programs, and nothing of a serial run's programs runs on either (the shell's own child, which
+// no signal to the shell reaches, included); they all die with duokin. Only the hidden directory
+// of -j stays, and the next run removes it.
+TEST(DuokinJobs, EverythingDiesWithARunKilledOutrightAndTheNextRunClearsUp) {
+    for (const auto& args : kSerialAndJobs) {
+        SCOPED_TRACE(described(args));
+        WorkDir work;
+        write_file(work.path() / "exp.dat", "exp\n");
+        write_file(work.path() / "obs.dat", "obs\n");
+        write_file(work.path() / "duokin.ped", forty_person_family());
+        const fs::path bin = work.path() / "bin";
+        fs::create_directory(bin);
+        const fs::path started = work.path() / "started";
+        write_file(bin / "unknown", "#!/bin/sh\ntouch " + shell_quoted(started) + "\nsleep 30\n");
+        fs::permissions(bin / "unknown", fs::perms::owner_all);
+        const pid_t pid = start_duokin(work.path(), args, bin.string() + ":" + std::getenv("PATH"));
+        ASSERT_TRUE(wait_until([&] { return fs::exists(started); }))
+            << "the LINKAGE stand-in never ran";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(wait_until([&] { return processes_in(work.path()).empty(); }))
+            << processes_in(work.path()).front();
+        const int dir = ::open(work.path().c_str(), O_RDONLY | O_DIRECTORY);
+        EXPECT_EQ(::flock(dir, LOCK_EX | LOCK_NB), 0) << "a child still holds the directory lock";
+        ::close(dir);
+        EXPECT_EQ(fs::exists(work.path() / ".duokin-jobs"), !args.empty());
 
-    write_data_files(work.path());
-    write_file(work.path() / "duokin.ped", unrelated(1, 2));
-    EXPECT_EQ(run_in(work.path(), "", "PATH=" + shell_quoted(shared_doubles()) + ":\"$PATH\""),
-              "0\n")
-        << read_file(work.path() / "console.err");
-    EXPECT_FALSE(fs::exists(jobs));
+        write_data_files(work.path());
+        write_file(work.path() / "duokin.ped", unrelated(1, 2));
+        EXPECT_EQ(
+            run_in(work.path(), "", "PATH=" + shell_quoted(shared_doubles()) + ":\"$PATH\""),
+            "0\n")
+            << read_file(work.path() / "console.err");
+        EXPECT_FALSE(fs::exists(work.path() / ".duokin-jobs"));
+    }
 }
 
 // Gives a FIFO's writing end once duokin has opened the FIFO for reading: -1 after a minute.
