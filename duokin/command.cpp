@@ -35,7 +35,7 @@ void end_own_group(int) { ::kill(0, SIGKILL); }
 // shell started included, which no signal to the shell alone would reach.
 [[noreturn]] void lead_group(const char* command, pid_t parent) {
     // SIGTERM comes with duokin's death, or to the whole group when duokin stops it.
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = end_own_group;
     ::sigaction(SIGTERM, &action, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);

@@ -70,7 +70,7 @@ void on_stop_signal(int signal) {
     stop_tracked_groups();
     abandon_exchange();
     if (const char* tree = g_tree.load()) remove_tree(tree);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     ::sigaction(signal, &action, nullptr);
     sigset_t set;
@@ -114,12 +114,12 @@ bool remove_entries(int dir) {
 
 void install_stop_handler() {
     ::sigprocmask(SIG_SETMASK, nullptr, &g_initial_mask);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_stop_signal;
     action.sa_mask = stop_set();
     action.sa_flags = SA_RESTART;
     for (std::size_t k = 0; k < kStopSignals.size(); ++k) {
-        struct sigaction old{};
+        struct sigaction old {};
         ::sigaction(kStopSignals[k], nullptr, &old);
         // A signal ignored from the start (nohup, a background job) stays ignored.
         if (old.sa_handler == SIG_IGN) continue;
@@ -210,7 +210,7 @@ void forget_parent_state() {
 }
 
 void restore_signals_for_exec() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     for (std::size_t k = 0; k < kStopSignals.size(); ++k) {
         if (g_handled[k].load()) ::sigaction(kStopSignals[k], &action, nullptr);

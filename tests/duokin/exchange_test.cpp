@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,7 +128,7 @@ struct FakeLinkage {
         return [this](const char* command) {
             commands.emplace_back(command);
             data_seen.push_back(read_file("datafile.dat"));
-            if (commands.size() % 2 == 1) {
+            if (std::string_view(command).starts_with("unknown")) {
                 EXPECT_FALSE(fs::exists("linkage.out"));
                 EXPECT_FALSE(fs::exists("outfile.dat"));
                 EXPECT_FALSE(fs::exists("ipedfile.dat"));
@@ -234,6 +235,64 @@ TEST_F(RunLinkage, ReportsFailedMovesOfTheWorkingFiles) {
     fs::create_directory("pedfile.dat");
     EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kExpected, linkage_.runner()); }),
               report_of("Could not open file pedfile.dat"));
+}
+
+// A program that did not end as a run of it ends: killed (directly, or as the shell reports it,
+// 128 + the signal), or unknown without its output. The run stops at the pair, named as the
+// report names it, with the data file back under its own name and no output left.
+TEST_F(RunLinkage, ReportsAProgramThatDidNotEndAsItShould) {
+    constexpr int kKilled = SIGKILL;            // a wait status: ended by SIGKILL
+    constexpr int kShellSaysKilled = 137 << 8;  // the shell's exit status 128 + 9
+    const struct {
+        int unknown_status;
+        bool unknown_writes;
+        int mlink_status;
+        Case which;
+        std::string message;
+    } cases[] = {
+        {kKilled, true, 0, Case::kExpected,
+         "unknown was ended by signal 9 at pair 3 5 of pedigree 3, expected case"},
+        {kShellSaysKilled, true, 0, Case::kObserved,
+         "unknown was ended by signal 9 at pair 3 5 of pedigree 3, observed case"},
+        {0, false, 0, Case::kObserved,
+         "unknown left no ipedfile.dat at pair 3 5 of pedigree 3, observed case"},
+        {0, true, SIGTERM, Case::kExpected,
+         "mlink was ended by signal 15 at pair 3 5 of pedigree 3, expected case"},
+        {0, true, -1, Case::kExpected,
+         "Could not start mlink at pair 3 5 of pedigree 3, expected case"},
+        {0, true, 1 << 8, Case::kExpected, ""},  // an exit status of 1 says nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        linkage_.unknown_status = c.unknown_status;
+        linkage_.unknown_writes = c.unknown_writes;
+        linkage_.mlink_status = c.mlink_status;
+        if (c.message.empty()) {
+            EXPECT_EQ(run_linkage(kFamily, 4, 2, c.which, linkage_.runner()),
+                      Sharing({0.25F, 0.5F, 0.25F}));
+        } else {
+            EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 4, 2, c.which, linkage_.runner()); }),
+                      report_of(c.message));
+        }
+        expect_working_files_in_place();
+    }
+}
+
+// mlink's five decimals may round a zero to a little below it; anything further below is no
+// probability.
+TEST_F(RunLinkage, TakesRoundingBelowZeroAndRefusesANegativeValue) {
+    linkage_.output = "HOMOZYGOTE CARRIER : -0.00049\nHETEROZYGOTE CARRIER : 0.5\nNORMAL : 0.5\n";
+    EXPECT_EQ(run_linkage(kFamily, 0, 1, Case::kObserved, linkage_.runner()),
+              Sharing({0.5F, 0.5F, -0.00049F}));
+    for (const char* value : {"-0.0005", "-0.25", "-2"}) {
+        SCOPED_TRACE(value);
+        linkage_.output = std::string("HOMOZYGOTE CARRIER : 0\nHETEROZYGOTE CARRIER : ") + value +
+                          "\nNORMAL : 1\n";
+        EXPECT_EQ(
+            fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kObserved, linkage_.runner()); }),
+            report_of("mlink gave a probability below zero in outfile.obs at pair 1 2 of "
+                      "pedigree 3, observed case"));
+    }
 }
 
 }  // namespace

@@ -10,11 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -276,8 +275,8 @@ std::string unrelated(int ped, int n) {
     std::string lines;
     for (int id = 1; id <= n; ++id) {
         char line[80];
-        std::snprintf(line, sizeof line, "%2d %2d  0  0  0  0  0  1  0  1  1 2  Ped: %d\n", ped,
-                      id, ped);
+        std::snprintf(line, sizeof line, "%2d %2d  0  0  0  0  0  1  0  1  1 2  Ped: %d\n", ped, id,
+                      ped);
         lines += line;
     }
     return lines;
@@ -360,8 +359,8 @@ std::string described(const std::vector<std::string>& args) {
 // and duokin ends by the signal.
 TEST(DuokinJobs, AStopSignalDuringALinkageRunLeavesTheWorkingFilesSound) {
     for (const auto& args : kSerialAndJobs) {
-        for (const auto& [signal, name] : {std::pair{SIGINT, "INT"}, {SIGTERM, "TERM"},
-                                           {SIGHUP, "HUP"}}) {
+        for (const auto& [signal, name] :
+             {std::pair{SIGINT, "INT"}, {SIGTERM, "TERM"}, {SIGHUP, "HUP"}}) {
             SCOPED_TRACE(described(args) + ", SIG" + name);
             WorkDir work;
             write_data_files(work.path());
@@ -374,12 +373,14 @@ TEST(DuokinJobs, AStopSignalDuringALinkageRunLeavesTheWorkingFilesSound) {
             write_file(bin / "mlink",
                        "#!/bin/sh\nif grep -q '^ 2 ' pedfile.dat; then\n"
                        "  head -n 2 datafile.dat | tail -n 1 > outfile.dat\n"
-                       "  kill -s " + std::string(name) + " -- -\"$DUOKIN_PID\"\n"
-                       "  exec sleep 60\nfi\nexec " + shell_quoted(shared_doubles() + "/mlink") +
-                           "\n");
+                       "  kill -s " +
+                           std::string(name) +
+                           " -- -\"$DUOKIN_PID\"\n"
+                           "  exec sleep 60\nfi\nexec " +
+                           shell_quoted(shared_doubles() + "/mlink") + "\n");
             fs::permissions(bin / "mlink", fs::perms::owner_all);
-            const pid_t pid = start_duokin(work.path(), args,
-                                           bin.string() + ":" + std::getenv("PATH"));
+            const pid_t pid =
+                start_duokin(work.path(), args, bin.string() + ":" + std::getenv("PATH"));
             const int status = wait_for(pid);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
             EXPECT_EQ(read_file(work.path() / "exp.tmp"), kSibsData);
@@ -429,9 +430,8 @@ TEST(DuokinJobs, EverythingDiesWithARunKilledOutrightAndTheNextRunClearsUp) {
 
         write_data_files(work.path());
         write_file(work.path() / "duokin.ped", unrelated(1, 2));
-        EXPECT_EQ(
-            run_in(work.path(), "", "PATH=" + shell_quoted(shared_doubles()) + ":\"$PATH\""),
-            "0\n")
+        EXPECT_EQ(run_in(work.path(), "", "PATH=" + shell_quoted(shared_doubles()) + ":\"$PATH\""),
+                  "0\n")
             << read_file(work.path() / "console.err");
         EXPECT_FALSE(fs::exists(work.path() / ".duokin-jobs"));
     }
@@ -490,8 +490,8 @@ TEST(DuokinJobs, EndlessBlanksAfterAPersonLineEndTheInput) {
             }
             ::_exit(0);
         }
-        const pid_t pid = start_duokin(work.path(), args,
-                                       shared_doubles() + ":" + std::getenv("PATH"));
+        const pid_t pid =
+            start_duokin(work.path(), args, shared_doubles() + ":" + std::getenv("PATH"));
         const int status = wait_for(pid);
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
@@ -513,13 +513,13 @@ TEST(DuokinJobs, AFullDiskLeavesOnlyWholeBlocks) {
         WorkDir work;
         write_data_files(work.path());
         write_file(work.path() / "duokin.ped", unrelated(1, 2) + unrelated(2, 8));
-        const pid_t pid = start_duokin(work.path(), args,
-                                       shared_doubles() + ":" + std::getenv("PATH"), [] {
-                                           const rlimit limit{kLimit, kLimit};
-                                           ::setrlimit(RLIMIT_FSIZE, &limit);
-                                           // A write past the limit fails, as on a full disk.
-                                           ::signal(SIGXFSZ, SIG_IGN);
-                                       });
+        const pid_t pid =
+            start_duokin(work.path(), args, shared_doubles() + ":" + std::getenv("PATH"), [] {
+                const rlimit limit{kLimit, kLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                // A write past the limit fails, as on a full disk.
+                ::signal(SIGXFSZ, SIG_IGN);
+            });
         const int status = wait_for(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_NE(read_file(work.path() / "console.err").find(" Could not write file duokin.out\n"),
