@@ -35,9 +35,8 @@ void end_own_group(int) { ::kill(0, SIGKILL); }
 // shell started included, which no signal to the shell alone would reach.
 [[noreturn]] void lead_group(const char* command, pid_t parent) {
     // SIGTERM comes with duokin's death, or to the whole group when duokin stops it.
-    struct sigaction action {};
-    action.sa_handler = end_own_group;
-    ::sigaction(SIGTERM, &action, nullptr);
+    forget_parent_state();
+    set_child_stop_action(end_own_group);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     // Checked at once, since duokin may have died before the request was made.
     if (::getppid() != parent) ::_exit(127);
@@ -50,6 +49,7 @@ void end_own_group(int) { ::kill(0, SIGKILL); }
     while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFSIGNALED(status)) {
+        struct sigaction action {};
         action.sa_handler = SIG_DFL;
         ::sigaction(WTERMSIG(status), &action, nullptr);
         sigset_t set;

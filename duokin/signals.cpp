@@ -30,6 +30,7 @@ std::array<std::atomic<pid_t>, kMaxTrackedGroups> g_groups{};
 std::atomic<const char*> g_moved_in{nullptr};
 std::atomic<const char*> g_tree{nullptr};
 std::atomic<bool> g_handled[kStopSignals.size()]{};
+struct sigaction g_start_actions[kStopSignals.size()];
 std::atomic_flag g_stopping = ATOMIC_FLAG_INIT;
 sigset_t g_initial_mask;
 
@@ -119,10 +120,9 @@ void install_stop_handler() {
     action.sa_mask = stop_set();
     action.sa_flags = SA_RESTART;
     for (std::size_t k = 0; k < kStopSignals.size(); ++k) {
-        struct sigaction old {};
-        ::sigaction(kStopSignals[k], nullptr, &old);
+        ::sigaction(kStopSignals[k], nullptr, &g_start_actions[k]);
         // A signal ignored from the start (nohup, a background job) stays ignored.
-        if (old.sa_handler == SIG_IGN) continue;
+        if (g_start_actions[k].sa_handler == SIG_IGN) continue;
         ::sigaction(kStopSignals[k], &action, nullptr);
         g_handled[k].store(true);
     }
@@ -203,17 +203,27 @@ void remove_tree(const char* path) {
     errno = saved_errno;
 }
 
+void set_child_stop_action(void (*action)(int)) {
+    struct sigaction taken {};
+    taken.sa_handler = action;
+    taken.sa_mask = stop_set();
+    for (std::size_t k = 0; k < kStopSignals.size(); ++k) {
+        if (g_handled[k].load() || kStopSignals[k] == SIGTERM) {
+            ::sigaction(kStopSignals[k], &taken, nullptr);
+        }
+    }
+}
+
 void forget_parent_state() {
     for (std::atomic<pid_t>& slot : g_groups) slot.store(0);
     g_moved_in.store(nullptr);
     g_tree.store(nullptr);
+    set_child_stop_action(on_stop_signal);
 }
 
 void restore_signals_for_exec() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
     for (std::size_t k = 0; k < kStopSignals.size(); ++k) {
-        if (g_handled[k].load()) ::sigaction(kStopSignals[k], &action, nullptr);
+        ::sigaction(kStopSignals[k], &g_start_actions[k], nullptr);
     }
     ::sigprocmask(SIG_SETMASK, &g_initial_mask, nullptr);
 }

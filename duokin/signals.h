@@ -57,10 +57,15 @@ void note_private_tree(const char* path);
 /// Removes a directory and everything in it, as far as it can. Safe in the signal handler.
 void remove_tree(const char* path);
 
-/// In a freshly forked child of the pool: forgets the parent's groups and files.
+/// In a freshly forked child: action for SIGTERM, which the child gets when duokin dies, and
+/// for every other stop signal that the run handles (those ignored from the start stay so).
+void set_child_stop_action(void (*action)(int));
+
+/// In a freshly forked child: forgets the parent's groups and files, and stops as the parent
+/// would on a stop signal, on SIGTERM always.
 void forget_parent_state();
 
-/// In a freshly forked child that will exec: default actions and the initial signal mask.
+/// In a freshly forked child that will exec: the signal actions and mask the run started with.
 void restore_signals_for_exec();
 
 }  // namespace duokin
