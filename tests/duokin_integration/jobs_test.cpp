@@ -471,9 +471,9 @@ TEST(DuokinJobs, AStopSignalEndsARunWaitingForItsPedigreeFile) {
     }
 }
 
-// A person line and then blanks without end (from a FIFO): the over-long line of blanks has no
-// pedigree number, so the input ends there and the pedigree before it is reported.
-TEST(DuokinJobs, EndlessBlanksAfterAPersonLineEndTheInput) {
+// A person line and then blanks without end (from a FIFO): reading stops at the limit of a
+// line, the pedigree before the over-long line is reported, and the line is refused.
+TEST(DuokinJobs, EndlessBlanksAfterAPersonLineAreRefusedAtTheLimit) {
     for (const auto& args : kSerialAndJobs) {
         SCOPED_TRACE(described(args));
         WorkDir work;
@@ -495,8 +495,12 @@ TEST(DuokinJobs, EndlessBlanksAfterAPersonLineEndTheInput) {
         const int status = wait_for(pid);
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << status << read_file(work.path() / "console.err");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(
+            read_file(work.path() / "console.err")
+                .find(" Line longer than 1999 characters:\n" + std::string(80, ' ') + "...\n"),
+            std::string::npos)
+            << read_file(work.path() / "console.err");
         EXPECT_EQ(read_file(work.path() / "duokin.out"), two_person_block(1));
     }
 }
