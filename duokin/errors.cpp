@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace duokin {
@@ -67,9 +68,17 @@ int file_copy(const char* source, const char* target) {
     if (!in) fatal("Could not open file: ", source);
     File out = open_file(target, "wb");
     if (!out) fatal("Could not open file: ", target);
-    // Written with fwrite rather than as a C string, so that a stray zero byte is copied too.
-    for (std::string piece; read_piece(in.get(), piece);) {
-        if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size()) {
+    // Copied in blocks of bytes, so that the copy equals the source, zero bytes and all.
+    std::array<char, 65536> block;
+    std::size_t copied = 0;
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in.get())) > 0;) {
+        copied += got;
+        if (copied > kMaxDataFileBytes) {
+            out.reset();
+            std::remove(target);
+            fatal("A LINKAGE data file is never longer than 16 MiB; refused: ", source);
+        }
+        if (std::fwrite(block.data(), 1, got, out.get()) != got) {
             fatal("Could not write file ", target);
         }
     }

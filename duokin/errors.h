@@ -69,8 +69,13 @@ class DirectoryLock {
 /// kLinePiece characters, ending after a newline. False when nothing is left to read.
 bool read_piece(std::FILE* in, std::string& piece);
 
-/// Copies the file source to target unchanged, line ends and all; a line longer than one piece
-/// is copied whole. Returns 1; a file that cannot be opened is fatal.
+/// Longest LINKAGE data file copied: far beyond any real one (FASTLINK reads a few loci), so
+/// that an endless source is refused before it fills the disk.
+inline constexpr std::size_t kMaxDataFileBytes = std::size_t{16} << 20;
+
+/// Copies the file source to target unchanged, line ends and all. Returns 1; a file that cannot
+/// be opened or written is fatal, and so is a source longer than kMaxDataFileBytes, whose partial
+/// copy is removed.
 int file_copy(const char* source, const char* target);
 
 }  // namespace duokin

@@ -1,10 +1,13 @@
 #include "exchange.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "errors.h"
+#include "signals.h"
 
 namespace duokin {
 
@@ -109,13 +112,6 @@ bool scan_carrier_value(std::string_view line, std::string_view pattern, float& 
     return false;
 }
 
-void run_command(const char* command) {
-    // The console lines so far show before the programs run, even through a pipe.
-    std::fflush(stdout);
-    // The programs' exit statuses say nothing dependable; their output files are judged.
-    [[maybe_unused]] const int status = std::system(command);
-}
-
 void write_pedfile(std::span<const Person> persons, int first, int second, Case which) {
     File out = open_file("pedfile.dat", "w");
     if (!out) fatal("Could not open file pedfile.dat");
@@ -154,27 +150,79 @@ Sharing read_carrier_lines(std::FILE* output) {
     return slots;
 }
 
+void remove_exchange_leftovers() {
+    std::remove("datafile.dat");
+    // Removed first, so that an output of an earlier exchange is never read for this one.
+    std::remove("outfile.dat");
+    std::remove("ipedfile.dat");
+}
+
+namespace {
+
+// The pair as the report names it, by its positions, with its pedigree and case.
+std::string pair_name(std::span<const Person> persons, int first, int second, Case which) {
+    return "pair " + std::to_string(std::min(first, second) + 1) + " " +
+           std::to_string(std::max(first, second) + 1) + " of pedigree " +
+           std::to_string(persons[0].ped) +
+           (which == Case::kExpected ? ", expected case" : ", observed case");
+}
+
+// A run that did not end as a run of the program ends: the exchange is given up, its data file
+// back under its own name, and the failure named with the program and the pair.
+void check_run(int status, const char* program, const std::string& pair) {
+    std::string what;
+    if (status == -1) {
+        what = std::string("Could not start ") + program + " at ";
+    } else if (const int signal = ending_signal(status); signal != 0) {
+        what = std::string(program) + " was ended by signal " + std::to_string(signal) + " at ";
+    } else if (std::string_view(program) == "unknown" && !std::filesystem::exists("ipedfile.dat")) {
+        what = "unknown left no ipedfile.dat at ";
+    } else {
+        return;
+    }
+    {
+        const StopSignalsHeld held;
+        abandon_exchange();
+    }
+    fatal(what, pair);
+}
+
+void move_file(const char* from, const char* to, const char* moved_in, const char* failed) {
+    const StopSignalsHeld held;
+    const bool moved = std::rename(from, to) == 0;
+    note_data_file_moved_in(moved ? moved_in : nullptr);
+    if (!moved) fatal(failed);
+}
+
+}  // namespace
+
 Sharing run_linkage(std::span<const Person> persons, int first, int second, Case which,
                     const CommandRunner& run) {
     const CaseFiles& files = files_of(which);
     write_pedfile(persons, first, second, which);
 
-    std::remove("datafile.dat");
-    // Removed first, so that an output of an earlier exchange is never read for this one.
-    std::remove("outfile.dat");
-    if (std::rename(files.data, "datafile.dat") != 0) fatal(files.rename_in_failed);
+    remove_exchange_leftovers();
+    // From here to the output's rename a signal puts the data file back and drops the output.
+    move_file(files.data, "datafile.dat", files.data, files.rename_in_failed);
     std::remove("linkage.out");
-    run(files.unknown);
-    run("mlink >> linkage.out");
-    if (std::rename("datafile.dat", files.data) != 0) fatal(files.rename_back_failed);
+    const std::string pair = pair_name(persons, first, second, which);
+    check_run(run(files.unknown), "unknown", pair);
+    check_run(run("mlink >> linkage.out"), "mlink", pair);
+    move_file("datafile.dat", files.data, files.data, files.rename_back_failed);
     std::remove(files.output);
-    if (std::rename("outfile.dat", files.output) != 0) fatal(files.rename_output_failed);
+    move_file("outfile.dat", files.output, nullptr, files.rename_output_failed);
 
     const File output = open_file(files.output, "r");
     if (!output) fatal(files.open_output_failed);
     const Sharing slots = read_carrier_lines(output.get());
     for (int slot : {2, 1, 0}) {
         if (slots[slot] == -1.0F) fatal(files.missing[slot]);
+    }
+    for (const float value : slots) {
+        if (static_cast<double>(value) <= kRoundingBelowZero) {
+            fatal(std::string("mlink gave a probability below zero in ") + files.output + " at ",
+                  pair);
+        }
     }
     return slots;
 }

@@ -8,16 +8,15 @@
 #include <span>
 #include <string_view>
 
+#include "command.h"
 #include "pairs.h"
 #include "pedigree.h"
 
 namespace duokin {
 
-/// Runs one command string through the command interpreter and waits for it.
-using CommandRunner = std::function<void(const char* command)>;
-
-/// The real command interpreter (std::system), after flushing the console.
-void run_command(const char* command);
+/// Runs one command string through the command interpreter, waits for it and gives its wait
+/// status (-1: it could not be started).
+using CommandRunner = std::function<int(const char* command)>;
 
 /// Writes the pedigree as "pedfile.dat" in the LINKAGE pedigree layout: the first member is
 /// the only person with 1 in the proband column, the second member has 2 in the last column.
@@ -30,8 +29,14 @@ Sharing read_carrier_lines(std::FILE* output);
 /// Scans line against a pattern of words, blank runs and a final "%f", as sscanf would.
 bool scan_carrier_value(std::string_view line, std::string_view pattern, float& value);
 
+/// Removes what an earlier exchange or an earlier run may have left of the programs' files:
+/// "datafile.dat", "outfile.dat" and unknown's output "ipedfile.dat".
+void remove_exchange_leftovers();
+
 /// One exchange for one pair and case: writes the pedigree, moves the case's data file into
-/// place, runs unknown and mlink, and returns the three carrier values. Every failure is fatal.
+/// place, runs unknown and mlink, and returns the three carrier values. Every failure is fatal;
+/// a program ended by a signal, unknown leaving no "ipedfile.dat" and a value below zero (past
+/// the rounding of the report) are failures too, named with the pair.
 Sharing run_linkage(std::span<const Person> persons, int first, int second, Case which,
                     const CommandRunner& run = run_command);
 

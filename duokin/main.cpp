@@ -9,6 +9,7 @@
 #include "options.h"
 #include "pool.h"
 #include "report.h"
+#include "signals.h"
 #include "standard_descriptors.h"
 
 namespace {
@@ -26,12 +27,17 @@ std::unique_ptr<PairSource> make_source(const Options& options) {
 void analyse_pedigree_file(const Options& options) {
     try {
         const DirectoryLock lock;
+        // A hidden directory left by a -j run that was killed outright: the lock says that no
+        // run owns it now.
+        remove_tree(kJobsDir);
         file_copy("exp.dat", "exp.tmp");
         file_copy("obs.dat", "obs.tmp");
         File pedigrees = open_file("duokin.ped", "r");
         if (!pedigrees) fatal("could not open file duokin.ped");
         File fsav = open_file("duokin.out", "w");
         if (!fsav) fatal("could not open file duokin.out");
+        // Each block goes out whole in one write, so a failed write can be cut back (report.h).
+        std::setvbuf(fsav.get(), nullptr, _IONBF, 0);
 
         const std::unique_ptr<PairSource> source = make_source(options);
         Analysis analysis{fsav.get(), *source};
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
     int status = 0;
     const std::optional<Options> options = parse_options(argc, argv, status);
     if (!options) return status;
+    install_stop_handler();
     try {
         // Before any file is opened: a closed stream's descriptor would go to one of them.
         if (!corvane::open_standard_descriptors()) fatal("could not open file /dev/null");

@@ -36,8 +36,9 @@ constexpr const char* kHelp =
     "with the fastlink engine, the working files pedfile.dat, datafile.dat, outfile.dat,\n"
     "outfile.exp, outfile.obs and linkage.out, and those FASTLINK writes itself: ipedfile.dat,\n"
     "loopfile.dat, newspeedfile.dat, speedfile.dat and stream.dat; with -j, private directories\n"
-    "in .duokin-jobs, removed on the way out. Exit status 0 on success, 1 after an error report\n"
-    "on the standard error stream, 2 for a bad command line.\n";
+    "in .duokin-jobs, removed on the way out (after a run killed outright, by the next run).\n"
+    "Exit status 0 on success, 1 after an error report on the standard error stream, 2 for a\n"
+    "bad command line.\n";
 
 std::optional<int> job_count(std::string_view text) {
     int value = -1;

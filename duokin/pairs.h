@@ -17,6 +17,10 @@ namespace duokin {
 /// Sharing probabilities: [0] no allele IBD, [1] one, [2] two.
 using Sharing = std::array<float, 3>;
 
+/// A value from mlink between this and zero is the rounding of its output, shown as 0.000; one
+/// at or below it is no probability.
+inline constexpr double kRoundingBelowZero = -0.0005;
+
 /// Expected: every person typed "1 1", before marker data. Observed: the persons' own alleles.
 enum class Case { kExpected, kObserved };
 

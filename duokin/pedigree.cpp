@@ -1,5 +1,6 @@
 #include "pedigree.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <new>
@@ -79,23 +80,21 @@ std::optional<std::string> cut_allele_text(std::string_view rest) {
 
 namespace {
 
-// Reads one line; a line longer than one piece is marked and its remainder skipped, so the
-// next read starts on the next line.
+// Reads one line. A line longer than one piece is only marked: the run stops at it, so its rest
+// is never read, however long (an endless stream) it is.
 bool read_line(std::FILE* in, std::string& line, bool& too_long) {
     if (!read_piece(in, line)) return false;
     too_long = false;
     if (line.back() == '\n') return true;
-    std::string more;
-    while (read_piece(in, more)) {
-        too_long = true;
-        if (more.back() == '\n') break;
-    }
+    const int next = std::getc(in);
+    too_long = next != EOF;
     return true;
 }
 
+// The start of a long line for its report, up to a zero byte, which would end the report's text.
 std::string shortened(std::string_view line) {
     constexpr std::size_t kShown = 80;
-    return std::string(line.substr(0, kShown)) + "...\n";
+    return std::string(line.substr(0, std::min(kShown, line.find('\0')))) + "...\n";
 }
 
 }  // namespace
@@ -114,10 +113,11 @@ int do_all_peds(std::FILE* pedigrees, const PedigreeHandler& do_one_ped) {
             pedigree.clear();
         }
         current = scanned.person.ped;
-        if (current == -1) return 1;
         // A line that starts a new pedigree is compared before it is judged, so the pedigree
-        // before it is always reported first.
+        // before it is always reported first. A line too long to hold is refused whatever it
+        // holds, so that an endless one (blanks, zero bytes) never passes for the end.
         if (too_long) fatal("Line longer than 1999 characters:\n", shortened(line));
+        if (current == -1) return 1;
         // The LINKAGE programs read text: a zero byte would cut the line they are given.
         if (line.find('\0') != std::string::npos) fatal("A zero byte stands in this line:\n", line);
         std::optional<std::string> alleles;

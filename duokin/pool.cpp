@@ -1,19 +1,19 @@
 #include "pool.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "errors.h"
+#include "signals.h"
 
 namespace duokin {
 
@@ -25,19 +25,13 @@ namespace {
 // keep every worker busy while one pair is slow, few enough to keep the private directories few.
 constexpr std::size_t kAheadPerJob = 4;
 
-// How long stopped children get to end by SIGTERM before they are killed.
-constexpr auto kStopGrace = std::chrono::seconds(2);
-
-sigset_t pool_signals() {
+// The pool waits for its children with SIGCHLD blocked; the stop signals reach the handler of
+// signals.h wherever the run is.
+sigset_t child_signal() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    sigaddset(&set, SIGCHLD);
     return set;
-}
-
-void remove_jobs_dir() {
-    std::error_code ignored;
-    fs::remove_all(kJobsDir, ignored);
 }
 
 bool redirect_input(const char* name) {
@@ -80,9 +74,16 @@ std::string absolute_search_path() {
 // A child: the pair's two exchanges in its private directory, on its own copies of the data
 // files, the error stream kept for the parent to pass on in pair order.
 [[noreturn]] void run_child(const QueuedPair& pair, const std::string& dir, bool fresh,
-                            const std::string& search_path, const sigset_t& mask) {
+                            const std::string& search_path, pid_t parent) {
+    // The child holds nothing of the parent's: not its groups, not its open files (the directory
+    // lock above all, which must die with the parent), and it dies with the parent, its LINKAGE
+    // programs with it (a stop signal ends their group on the way out).
+    forget_parent_state();
+    ::close_range(3, ~0U, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
     ::setpgid(0, 0);
-    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::sigprocmask(SIG_SETMASK, &initial_signal_mask(), nullptr);
     if (!search_path.empty()) ::setenv("PATH", search_path.c_str(), 1);
     int status = 1;
     // The children run side by side, so none of them may take the console's input.
@@ -136,10 +137,12 @@ bool write_copy(const std::string& source, const char* target) {
 }  // namespace
 
 LinkagePool::LinkagePool(int jobs) : jobs_(jobs), search_path_(absolute_search_path()) {
-    // A hidden directory left by a killed run: the directory lock says no run owns it now.
-    remove_jobs_dir();
-    if (::mkdir(kJobsDir, 0755) != 0) fatal("Could not make directory ", kJobsDir);
-    const sigset_t set = pool_signals();
+    {
+        const StopSignalsHeld held;
+        if (::mkdir(kJobsDir, 0755) != 0) fatal("Could not make directory ", kJobsDir);
+        note_private_tree(kJobsDir);
+    }
+    const sigset_t set = child_signal();
     ::sigprocmask(SIG_BLOCK, &set, &old_mask_);
 }
 
@@ -179,10 +182,13 @@ void LinkagePool::start(QueuedPair pair) {
     if (!fresh || ::mkdir(job.dir.c_str(), 0755) == 0) {
         std::fflush(stdout);
         std::fflush(stderr);
+        const pid_t parent = ::getpid();
+        const StopSignalsHeld held;
         job.pid = ::fork();
-        if (job.pid == 0) run_child(job.pair, job.dir, fresh, search_path_, old_mask_);
+        if (job.pid == 0) run_child(job.pair, job.dir, fresh, search_path_, parent);
         if (job.pid > 0) {
             ::setpgid(job.pid, job.pid);
+            track_group(job.pid);
             job.state = State::kRunning;
             ++running_;
         }
@@ -191,8 +197,10 @@ void LinkagePool::start(QueuedPair pair) {
 }
 
 void LinkagePool::reap_children() {
+    const StopSignalsHeld held;
     int status = 0;
     for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+        untrack_group(pid);
         for (Job& job : started_) {
             if (job.pid != pid || job.state != State::kRunning) continue;
             const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -203,60 +211,27 @@ void LinkagePool::reap_children() {
 }
 
 void LinkagePool::wait_for_a_child() {
-    const sigset_t set = pool_signals();
-    int signal = -1;
-    do {
-        signal = ::sigwaitinfo(&set, nullptr);
-    } while (signal < 0 && errno == EINTR);
-    if (signal != SIGCHLD) end_by_signal(signal);
+    const sigset_t set = child_signal();
+    while (::sigwaitinfo(&set, nullptr) < 0 && errno == EINTR) {
+    }
     reap_children();
 }
 
-void LinkagePool::stop_children() {
-    for (const Job& job : started_) {
-        if (job.state == State::kRunning) ::kill(-job.pid, SIGTERM);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
-    while (running_ > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        reap_children();
+void LinkagePool::leave_pool() {
+    // Everything a child started, down to the LINKAGE programs, is stopped before their
+    // directories go.
+    {
+        const StopSignalsHeld held;
+        stop_tracked_groups();
+        note_private_tree(nullptr);
     }
     for (Job& job : started_) {
-        if (job.state == State::kRunning) {
-            ::kill(-job.pid, SIGKILL);
-            ::waitpid(job.pid, nullptr, 0);
-            job.state = State::kFailed;
-            --running_;
-        }
+        if (job.state == State::kRunning) job.state = State::kFailed;
     }
-}
-
-void LinkagePool::leave_pool() {
-    // Everything a child started, down to the LINKAGE programs, is stopped, in their process
-    // groups, before their directories go.
-    const std::vector<pid_t> groups = [&] {
-        std::vector<pid_t> running;
-        for (const Job& job : started_) {
-            if (job.state == State::kRunning) running.push_back(job.pid);
-        }
-        return running;
-    }();
-    stop_children();
-    for (const pid_t group : groups) ::kill(-group, SIGKILL);
-    remove_jobs_dir();
+    running_ = 0;
+    remove_tree(kJobsDir);
     in_pool_ = false;
     ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-}
-
-void LinkagePool::end_by_signal(int signal) {
-    leave_pool();
-    std::signal(signal, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);
 }
 
 void LinkagePool::settle() {
@@ -312,6 +287,8 @@ PairValues LinkagePool::next() {
     if (accepted && !checked_working_dir_) {
         accepted = write_copy(front.dir + "/pedfile.dat", "pedfile.dat");
         checked_working_dir_ = true;
+        // What an earlier, killed run left goes as the serial run's first exchange removes it.
+        if (accepted) remove_exchange_leftovers();
     }
     if (accepted) return accept(front, values);
     const QueuedPair pair = front.pair;

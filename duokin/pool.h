@@ -21,11 +21,12 @@ inline constexpr const char* kJobsDir = ".duokin-jobs";
 /// directory, and hands their values to the report in pair order. Whatever the LINKAGE
 /// programs print on the error stream comes out in pair order. At the first pair that fails,
 /// the working directory is left as the serial run left it before that pair and the pair is
-/// run again there, so that the run stops as the serial run does. SIGINT, SIGTERM and SIGHUP
-/// stop every child and remove the hidden directory before the signal ends duokin.
+/// run again there, so that the run stops as the serial run does. A stop signal (signals.h)
+/// stops every child and removes the hidden directory before it ends duokin; the children die
+/// with duokin, however it ends.
 class LinkagePool final : public PairSource {
   public:
-    /// Makes the hidden directory and takes over the three signals.
+    /// Makes the hidden directory, which a stop signal removes.
     explicit LinkagePool(int jobs);
     /// Stops what still runs and removes the hidden directory.
     ~LinkagePool() override;
@@ -50,12 +51,10 @@ class LinkagePool final : public PairSource {
     void start(QueuedPair pair);
     void wait_for_a_child();
     void reap_children();
-    void stop_children();
     void leave_pool();
     void settle();
     PairValues accept(const Job& job, const PairValues& values);
     PairValues run_here(const QueuedPair& pair);
-    [[noreturn]] void end_by_signal(int signal);
 
     int jobs_;
     std::string search_path_;  // PATH for the children, every entry absolute
@@ -67,7 +66,7 @@ class LinkagePool final : public PairSource {
     std::vector<std::string> free_dirs_;  // private directories to use again
     bool in_pool_ = true;  // false once the pool has handed over to the working directory
     bool checked_working_dir_ = false;
-    sigset_t old_mask_;
+    sigset_t old_mask_;  // before SIGCHLD was blocked
 };
 
 }  // namespace duokin

@@ -1,10 +1,15 @@
 #include "report.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "errors.h"
+#include "signals.h"
 
 namespace duokin {
 
@@ -26,24 +31,57 @@ std::array<int, 2> order_members(std::span<const Person> persons, int i, int j) 
 
 namespace {
 
-void write_block(std::FILE* fsav, std::span<const Person> persons, const SharingTable& kept_es,
-                 const SharingTable& kept_os) {
+// A value just below zero is the rounding of mlink's five decimals (or of the builtin's
+// arithmetic): it is shown as 0.000, never as -0.000, in every column it reaches.
+double shown(float value) {
+    const double widened = static_cast<double>(value);
+    return widened <= 0.0 && widened > kRoundingBelowZero ? 0.0 : widened;
+}
+
+// Longest line of a block: four floats printed whole (up to 44 characters each) and two ints.
+constexpr std::size_t kLineCapacity = 256;
+
+void append_line(std::string& block, const char* format, auto... values) {
+    char line[kLineCapacity];
+    const int length = std::snprintf(line, sizeof line, format, values...);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof line) {
+        fatal("Could not write file ", "duokin.out");
+    }
+    block.append(line, static_cast<std::size_t>(length));
+}
+
+std::string format_block(std::span<const Person> persons, const SharingTable& kept_es,
+                         const SharingTable& kept_os) {
     const int n = static_cast<int>(persons.size());
-    std::fprintf(fsav, "PED#:  %4d  #IND in PED:  %4d\n\n", persons[0].ped, n);
-    std::fprintf(fsav, "Pair IDs  p[0]  p[1]  p[2]  kinship\n");
-    std::fprintf(fsav, "-----------------------------------\n");
+    std::string block;
+    append_line(block, "PED#:  %4d  #IND in PED:  %4d\n\n", persons[0].ped, n);
+    block += "Pair IDs  p[0]  p[1]  p[2]  kinship\n";
+    block += "-----------------------------------\n";
     for (int i = 0; i < n - 1; ++i) {
         for (int j = i + 1; j < n; ++j) {
             const Sharing& es = kept_es.at(i, j);
             const Sharing& os = kept_os.at(i, j);
-            const double kinship = 0.5 * static_cast<double>(es[1]) + static_cast<double>(es[2]);
-            std::fprintf(fsav, "%2d %2d :  %04.3f %04.3f %04.3f   %04.3f\n", i + 1, j + 1,
-                         static_cast<double>(os[0]), static_cast<double>(os[1]),
-                         static_cast<double>(os[2]), kinship);
+            const double kinship = 0.5 * shown(es[1]) + shown(es[2]);
+            append_line(block, "%2d %2d :  %04.3f %04.3f %04.3f   %04.3f\n", i + 1, j + 1,
+                        shown(os[0]), shown(os[1]), shown(os[2]), kinship);
         }
     }
-    // A full disk is found at the block it refuses, not at the end of the run.
-    check_written(fsav, "duokin.out");
+    return block;
+}
+
+// The block goes out in one write, which a signal does not split. A full disk is found at the
+// block it refuses, and what of that block reached the file is cut off again, so that a reader
+// never meets half a pedigree.
+void write_block(Analysis& analysis, const std::string& block) {
+    const StopSignalsHeld held;
+    std::FILE* fsav = analysis.fsav;
+    const bool written = std::fwrite(block.data(), 1, block.size(), fsav) == block.size() &&
+                         std::fflush(fsav) == 0 && !std::ferror(fsav);
+    if (!written) {
+        [[maybe_unused]] const int cut = ::ftruncate(::fileno(fsav), analysis.report_end);
+        fatal("Could not write file ", "duokin.out");
+    }
+    analysis.report_end += static_cast<off_t>(block.size());
 }
 
 }  // namespace
@@ -70,7 +108,7 @@ int do_one_ped(Analysis& analysis, std::span<const Person> persons) {
             kept_os.at(i, j) = values.observed;
         }
     }
-    write_block(analysis.fsav, persons, kept_es, kept_os);
+    write_block(analysis, format_block(persons, kept_es, kept_os));
     return 1;
 }
 

@@ -2,6 +2,8 @@
 // pedigree's block of the report "duokin.out".
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -38,8 +40,9 @@ struct Analysis {
     /// An analysis writing to fsav with values from source.
     Analysis(std::FILE* report, PairSource& values) : fsav(report), source(values) {}
 
-    std::FILE* fsav;
+    std::FILE* fsav;  ///< unbuffered: each block goes out in one write
     PairSource& source;
+    off_t report_end = 0;  ///< where the last whole block of the report ends
     int ped_num = 0;
     std::array<std::int32_t, kMaxPedigrees + 1> res{};  // pedigree numbers; entry 0 unused
     std::deque<PedigreePtr> pending;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,6 +118,9 @@ struct FakeLinkage {
         "HOMOZYGOTE CARRIER   :  0.25000\nHETEROZYGOTE CARRIER :  0.50000\n"
         "NORMAL               :  0.25000\n";
     bool writes_output = true;
+    bool unknown_writes = true;
+    int unknown_status = 0;  // wait statuses
+    int mlink_status = 0;
     std::vector<std::string> commands;
     std::vector<std::string> data_seen;
 
@@ -124,13 +128,16 @@ struct FakeLinkage {
         return [this](const char* command) {
             commands.emplace_back(command);
             data_seen.push_back(read_file("datafile.dat"));
-            if (commands.size() % 2 == 1) {
+            if (std::string_view(command).starts_with("unknown")) {
                 EXPECT_FALSE(fs::exists("linkage.out"));
                 EXPECT_FALSE(fs::exists("outfile.dat"));
+                EXPECT_FALSE(fs::exists("ipedfile.dat"));
                 EXPECT_TRUE(fs::exists("pedfile.dat"));
-            } else if (writes_output) {
-                write_file("outfile.dat", output);
+                if (unknown_writes) write_file("ipedfile.dat", "unknown's pedigree\n");
+                return unknown_status;
             }
+            if (writes_output) write_file("outfile.dat", output);
+            return mlink_status;
         };
     }
 };
@@ -142,6 +149,7 @@ class RunLinkage : public ::testing::Test {
         write_file("obs.tmp", "observed data\n");
         write_file("outfile.dat", "HOMOZYGOTE CARRIER : 0.9\n");  // left over from an earlier run
         write_file("datafile.dat", "left over\n");
+        write_file("ipedfile.dat", "left over\n");
         write_file("linkage.out", "earlier runs\n");
     }
 
@@ -215,7 +223,11 @@ TEST_F(RunLinkage, ReportsFailedMovesOfTheWorkingFiles) {
               report_of("Could not rename obs.tmp to datafile.dat"));
 
     write_file("exp.tmp", "expected data\n");
-    const CommandRunner takes_data_file = [](const char*) { fs::remove("datafile.dat"); };
+    const CommandRunner takes_data_file = [](const char*) {
+        fs::remove("datafile.dat");
+        write_file("ipedfile.dat", "unknown's pedigree\n");
+        return 0;
+    };
     EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kExpected, takes_data_file); }),
               report_of("Could not rename datafile.dat to exp.tmp"));
 
@@ -223,6 +235,64 @@ TEST_F(RunLinkage, ReportsFailedMovesOfTheWorkingFiles) {
     fs::create_directory("pedfile.dat");
     EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kExpected, linkage_.runner()); }),
               report_of("Could not open file pedfile.dat"));
+}
+
+// A program that did not end as a run of it ends: killed (directly, or as the shell reports it,
+// 128 + the signal), or unknown without its output. The run stops at the pair, named as the
+// report names it, with the data file back under its own name and no output left.
+TEST_F(RunLinkage, ReportsAProgramThatDidNotEndAsItShould) {
+    constexpr int kKilled = SIGKILL;            // a wait status: ended by SIGKILL
+    constexpr int kShellSaysKilled = 137 << 8;  // the shell's exit status 128 + 9
+    const struct {
+        int unknown_status;
+        bool unknown_writes;
+        int mlink_status;
+        Case which;
+        std::string message;
+    } cases[] = {
+        {kKilled, true, 0, Case::kExpected,
+         "unknown was ended by signal 9 at pair 3 5 of pedigree 3, expected case"},
+        {kShellSaysKilled, true, 0, Case::kObserved,
+         "unknown was ended by signal 9 at pair 3 5 of pedigree 3, observed case"},
+        {0, false, 0, Case::kObserved,
+         "unknown left no ipedfile.dat at pair 3 5 of pedigree 3, observed case"},
+        {0, true, SIGTERM, Case::kExpected,
+         "mlink was ended by signal 15 at pair 3 5 of pedigree 3, expected case"},
+        {0, true, -1, Case::kExpected,
+         "Could not start mlink at pair 3 5 of pedigree 3, expected case"},
+        {0, true, 1 << 8, Case::kExpected, ""},  // an exit status of 1 says nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        linkage_.unknown_status = c.unknown_status;
+        linkage_.unknown_writes = c.unknown_writes;
+        linkage_.mlink_status = c.mlink_status;
+        if (c.message.empty()) {
+            EXPECT_EQ(run_linkage(kFamily, 4, 2, c.which, linkage_.runner()),
+                      Sharing({0.25F, 0.5F, 0.25F}));
+        } else {
+            EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 4, 2, c.which, linkage_.runner()); }),
+                      report_of(c.message));
+        }
+        expect_working_files_in_place();
+    }
+}
+
+// mlink's five decimals may round a zero to a little below it; anything further below is no
+// probability.
+TEST_F(RunLinkage, TakesRoundingBelowZeroAndRefusesANegativeValue) {
+    linkage_.output = "HOMOZYGOTE CARRIER : -0.00049\nHETEROZYGOTE CARRIER : 0.5\nNORMAL : 0.5\n";
+    EXPECT_EQ(run_linkage(kFamily, 0, 1, Case::kObserved, linkage_.runner()),
+              Sharing({0.5F, 0.5F, -0.00049F}));
+    for (const char* value : {"-0.0005", "-0.25", "-2"}) {
+        SCOPED_TRACE(value);
+        linkage_.output = std::string("HOMOZYGOTE CARRIER : 0\nHETEROZYGOTE CARRIER : ") + value +
+                          "\nNORMAL : 1\n";
+        EXPECT_EQ(
+            fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kObserved, linkage_.runner()); }),
+            report_of("mlink gave a probability below zero in outfile.obs at pair 1 2 of "
+                      "pedigree 3, observed case"));
+    }
 }
 
 }  // namespace

@@ -56,7 +56,10 @@ struct PairEcho {
     CommandRunner runner() {
         return [this](const char* command) {
             ++runs;
-            if (std::string_view(command).starts_with("unknown")) return;
+            if (std::string_view(command).starts_with("unknown")) {
+                write_file("ipedfile.dat", "unknown's pedigree\n");
+                return 0;
+            }
             int first = 0;
             int second = 0;
             std::istringstream pedfile(read_file("pedfile.dat"));
@@ -71,6 +74,7 @@ struct PairEcho {
                        "NORMAL : " + std::to_string(first / 100.0) +
                            "\nHETEROZYGOTE CARRIER : " + std::to_string(second / 100.0) +
                            "\nHOMOZYGOTE CARRIER : " + (expected ? "0.125" : "0.5") + "\n");
+            return 0;
         };
     }
 };

@@ -13,18 +13,21 @@
 
 namespace fastlink_support {
 
-/// Whether an executable program of that name is on PATH.
-inline bool on_path(const std::string& program) {
+/// The first executable program of that name on PATH; empty when there is none.
+inline std::string find_on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path == nullptr ? "" : path);
     for (std::string dir; std::getline(dirs, dir, ':');) {
         const std::filesystem::path candidate =
             std::filesystem::path(dir.empty() ? "." : dir) / program;
         if (!std::filesystem::is_directory(candidate) && ::access(candidate.c_str(), X_OK) == 0)
-            return true;
+            return std::filesystem::absolute(candidate).string();
     }
-    return false;
+    return {};
 }
+
+/// Whether an executable program of that name is on PATH.
+inline bool on_path(const std::string& program) { return !find_on_path(program).empty(); }
 
 /// Whether the tests run in CI, where no test may be skipped.
 inline bool in_ci() {

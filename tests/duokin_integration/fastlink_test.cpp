@@ -2,6 +2,7 @@
 // small pedigree into a fresh temporary directory, runs duokin there and checks duokin.out
 // against the sharing probabilities and kinship values the relationships are known to have.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +119,23 @@ class DuokinWithFastlink : public ::testing::Test {
         return read_file(dir_ / "duokin.out");
     }
 
+    // Writes the data files and duokin.ped as run_duokin does and runs "duokin args" with the
+    // stand-ins of bin first on PATH; returns the exit status, the error stream in err.
+    int run_duokin_with(const std::string& pedigrees, const fs::path& bin, const std::string& args,
+                        std::string& err) {
+        write_file(dir_ / "exp.dat", data_file(1, Chromosome::kAutosome));
+        write_file(dir_ / "obs.dat", data_file(4, Chromosome::kAutosome));
+        write_file(dir_ / "duokin.ped", pedigrees);
+        const std::string command =
+            "cd " + shell_quoted(dir_.string()) + " && PATH=" + shell_quoted(bin) + ":\"$PATH\" " +
+            shell_quoted(DUOKIN_BIN) + " " + args + " > console.txt 2> console.err";
+        const int status = std::system(command.c_str());
+        err = read_file(dir_ / "console.err");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    const fs::path& dir() const { return dir_; }
+
   private:
     fs::path dir_;
 };
@@ -219,6 +237,32 @@ std::string informative_block(int ped) {
 
 TEST_F(DuokinWithFastlink, InformativeMarkerShowsTheSharedAlleles) {
     EXPECT_EQ(run_duokin(pedigree_lines(1, kInformativeFamily)), informative_block(1));
+}
+
+// FASTLINK's unknown killed (by the out-of-memory killer, say) at the observed case of the pair
+// of persons 3 and 4: mlink would read the expected case's ipedfile.dat and report that case's
+// values, 0.250 0.500 0.250, for a pair that shares both alleles. The run stops at the pair
+// instead, serially and with -j, and nothing of the pedigree is reported.
+TEST_F(DuokinWithFastlink, AKilledUnknownStopsTheRunAtItsPair) {
+    const fs::path bin = dir() / "bin";
+    fs::create_directory(bin);
+    write_file(bin / "unknown",
+               "#!/bin/sh\n"
+               "awk '$9 == 1 { f = $2 } $NF == 2 { s = $2 } $10 != 1 || $11 != 1 { typed = 1 }\n"
+               "     END { exit !(f == 3 && s == 4 && typed) }' pedfile.dat && kill -KILL $$\n"
+               "exec " +
+                   shell_quoted(fastlink_support::find_on_path("unknown")) + "\n");
+    fs::permissions(bin / "unknown", fs::perms::owner_all);
+    for (const char* args : {"", "-j 2"}) {
+        SCOPED_TRACE(args);
+        std::string err;
+        EXPECT_EQ(run_duokin_with(pedigree_lines(1, kInformativeFamily), bin, args, err), 1);
+        EXPECT_NE(err.find("\n unknown was ended by signal 9 at pair 3 4 of pedigree 1, observed "
+                           "case\n\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(read_file(dir() / "duokin.out"), "");
+    }
 }
 
 // A person marked proband comes first in each of its pairs, whose sharing stays the same;
