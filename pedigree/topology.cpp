@@ -1,8 +1,10 @@
 // Walks over the parents and the families of a pedigree: up the parents for ancestry, by
-// union-find for the parts, and through the graph of persons and families for the loops.
+// union-find for the parts, and breadth first through the graph of persons and families for
+// the loops, which keeps each loop found as short as the walk allows.
 #include "topology.h"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 
 namespace pedigree {
@@ -120,15 +122,15 @@ std::vector<std::vector<int>> find_loops(const Families& families) {
     for (int start = 0; start < persons; ++start) {
         if (from[start] != -1) continue;
         from[start] = start;
-        std::vector<int> stack{start};
-        while (!stack.empty()) {
-            const int node = stack.back();
-            stack.pop_back();
+        std::deque<int> waiting{start};
+        while (!waiting.empty()) {
+            const int node = waiting.front();
+            waiting.pop_front();
             for (const int other : next[node]) {
                 if (other == from[node]) continue;
                 if (from[other] == -1) {
                     from[other] = node;
-                    stack.push_back(other);
+                    waiting.push_back(other);
                 } else if (!done[other]) {
                     // Reached a second way; the edge is taken from the end left first.
                     loops.push_back(loop_through(from, node, other, persons));

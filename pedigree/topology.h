@@ -19,9 +19,9 @@ std::vector<int> ancestry_cycle(std::span<const Parents> parents);
 std::vector<std::vector<int>> connected_parts(std::span<const Parents> parents);
 
 /// The loops of the graph of persons and nuclear families (each family joins its father, its
-/// mother and its children): one loop for each edge that closes a cycle in a walk from the
-/// first person of each part, as the persons on it in the order walked. A pedigree without a
-/// marriage or consanguinity loop has none; one with k independent loops has k.
+/// mother and its children): one loop for each edge that closes a cycle in a breadth-first
+/// walk from the first person of each part, as the persons on it in the order walked. A pedigree
+/// without a marriage or consanguinity loop has none; one with k independent loops has k.
 std::vector<std::vector<int>> find_loops(const Families& families);
 
 }  // namespace pedigree
