@@ -229,6 +229,8 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
                 "cannot peel: pedigree " +
                     ped + ", at person ",
                 std::to_string(p.id));
+        case IbdFaultKind::kOwnAncestor:
+            fatal("A person is their own ancestor: ", who(p));
         case IbdFaultKind::kInconsistent:
             fatal("The marker data have probability zero (a Mendelian inconsistency): pedigree ",
                   ped);

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "family.h"
+
 namespace pedigree {
 
 /// Most alleles a marker may have.
@@ -26,6 +28,7 @@ struct IbdPerson {
 enum class IbdFaultKind {
     kBadParents,    ///< a parent position out of range, the person itself, or one parent only
     kBadAllele,     ///< an allele number outside the marker's, or only one allele known
+    kOwnAncestor,   ///< a person who is their own ancestor
     kLoop,          ///< a marriage or consanguinity loop
     kInconsistent,  ///< the marker data have probability zero
 };
@@ -39,18 +42,11 @@ struct IbdFault {
 /// Probabilities of sharing [0] no allele IBD, [1] one, [2] two.
 using IbdSharing = std::array<double, 3>;
 
-/// A nuclear family: both parents and their children, positions in the pedigree.
-struct IbdFamily {
-    int father = -1;            ///< the father's position
-    int mother = -1;            ///< the mother's position
-    std::vector<int> children;  ///< the children's positions, in pedigree order
-};
+/// A nuclear family of the engine's pedigree.
+using IbdFamily = Family;
 
 /// A family a person belongs to and the person's place in it.
-struct IbdMembership {
-    int family = 0;  ///< index into IbdModel::families
-    int slot = 0;    ///< 0 father, 1 mother, 2 and on the children in order
-};
+using IbdMembership = Membership;
 
 /// A pedigree made ready for peeling: its families, the genotypes left after elimination, and
 /// the marker with the alleles that nobody shows merged into one.
@@ -66,9 +62,9 @@ struct IbdModel {
     std::vector<int> order;  ///< all positions, parents before children
 };
 
-/// Builds the model of a pedigree: checks its parents and alleles, refuses loops, and runs
-/// genotype elimination, which finds any Mendelian inconsistency. frequencies are by allele
-/// number from 1; x_linked makes the men hemizygous.
+/// Builds the model of a pedigree: checks its parents and alleles, refuses a person who is
+/// their own ancestor and loops, and runs genotype elimination, which finds any Mendelian
+/// inconsistency. frequencies are by allele number from 1; x_linked makes the men hemizygous.
 std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
                                                std::span<const double> frequencies, bool x_linked);
 

@@ -50,30 +50,36 @@ int prepare(const Options& options) {
     in.reset();
     if (refused(faults)) return 1;
 
-    check_structure(pedigrees, faults);
+    // The marker is numbered from the file as it stands; what is written are the parts.
+    const Structure structure = check_structure(pedigrees, faults);
     if (refused(faults)) return 1;
+    const std::vector<Pedigree>& written = structure.pedigrees;
 
     std::optional<Marker> marker = number_alleles(pedigrees, faults);
     if (marker) set_frequencies(*marker, pedigrees, options.frequencies, options.x_linked, faults);
-    check_inheritance(pedigrees, options.x_linked, faults);
+    check_inheritance(written, options.x_linked, faults);
     if (refused(faults)) return 1;
 
     const std::vector<OutputFile> files = {
-        {"duokin.ped", linked_pedigree_text(pedigrees, *marker, faults)},
+        {"duokin.ped", linked_pedigree_text(written, *marker, faults)},
         {"exp.dat", data_file_text({}, options.x_linked)},
         {"obs.dat", data_file_text(marker->frequencies, options.x_linked)},
-        {"duokin.key", key_text(pedigrees)},
+        {"duokin.key", key_text(written)},
     };
     if (refused(faults)) return 1;
     if (const std::string failure = write_outputs(files); !failure.empty()) {
         std::fprintf(stderr, "preduokin: %s\n", failure.c_str());
         return 1;
     }
-    if (pedigrees.size() > kMaxPedigrees) {
+    for (const std::string& warning : structure.warnings) {
+        std::fprintf(stderr, "preduokin: warning: %s: %s\n", options.pedfile.c_str(),
+                     warning.c_str());
+    }
+    if (written.size() > kMaxPedigrees) {
         std::fprintf(stderr,
                      "preduokin: warning: %zu pedigrees written; one duokin run analyses at most "
                      "%zu\n",
-                     pedigrees.size(), kMaxPedigrees);
+                     written.size(), kMaxPedigrees);
     }
     return 0;
 }

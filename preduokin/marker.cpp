@@ -4,6 +4,7 @@
 #include <set>
 
 #include "elimination.h"
+#include "structure.h"
 
 namespace preduokin {
 
@@ -62,7 +63,58 @@ bool child_fits(const PersonLine& child, const PersonLine& father, const PersonL
     return (carries(father, a) && carries(mother, b)) || (carries(father, b) && carries(mother, a));
 }
 
+std::string family_message(const Pedigree& pedigree, const pedigree::Family& family) {
+    const auto person = [&](int k) {
+        const PersonLine& line = pedigree.persons[static_cast<std::size_t>(k)];
+        return line.name + " (" + genotype_text(line) + ")";
+    };
+    std::string children;
+    for (const int child : family.children) {
+        children += (children.empty() ? "" : ", ") + person(child);
+    }
+    return "pedigree " + pedigree.name + ": the genotypes of father " + person(family.father) +
+           ", mother " + person(family.mother) + " and their child" +
+           (family.children.size() == 1 ? " " : "ren ") + children +
+           " cannot all be true: no genotypes of the pedigree's untyped persons give them by "
+           "Mendel's rules";
+}
+
 }  // namespace
+
+void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
+    // The alleles the pedigree's typed persons show, and one "other" allele for the marker's
+    // alleles they do not. Only untyped persons can carry "other", and renaming it to any
+    // shown allele keeps every transmission, so the merge changes no answer (nor does "other"
+    // where the pedigree shows every allele); it keeps a large untyped pedigree cheap.
+    std::map<std::string, int> numbers;
+    for (const PersonLine& person : pedigree.persons) {
+        if (!person.typed()) continue;
+        for (const std::string& label : person.alleles) {
+            numbers.emplace(label, static_cast<int>(numbers.size()));
+        }
+    }
+    // More alleles than a marker may have: number_alleles refuses the file.
+    if (numbers.size() > kMaxAlleles) return;
+    pedigree::GenotypeCoding coding{static_cast<int>(numbers.size()) + 1, {}};
+    for (const PersonLine& person : pedigree.persons) {
+        coding.hemizygous.push_back(x_linked && person.sex == kMale);
+    }
+    const std::vector<char> any_allele(static_cast<std::size_t>(coding.alleles), 1);
+    std::vector<std::vector<int>> sets;
+    for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
+        const PersonLine& person = pedigree.persons[k];
+        const std::array<int, 2> typed = person.typed() ? std::array{numbers.at(person.alleles[0]),
+                                                                     numbers.at(person.alleles[1])}
+                                                        : std::array{-1, -1};
+        sets.push_back(pedigree::typed_genotypes(coding, static_cast<int>(k), typed, any_allele));
+    }
+    const pedigree::Families families = pedigree::nuclear_families(parents_of(pedigree));
+    const pedigree::Elimination result =
+        pedigree::eliminate_genotypes(families, coding, std::move(sets));
+    if (result.family != -1) {
+        faults.in_file(family_message(pedigree, families.families[result.family]));
+    }
+}
 
 std::optional<Marker> number_alleles(const std::vector<Pedigree>& pedigrees, Faults& faults) {
     struct Seen {

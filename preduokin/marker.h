@@ -33,6 +33,13 @@ void set_frequencies(Marker& marker, const std::vector<Pedigree>& pedigrees,
                      const std::optional<std::vector<double>>& given, bool x_linked,
                      Faults& faults);
 
+/// Adds a fault when no genotypes, each allowed by its person's typing (on the X a male has
+/// one allele), follow Mendel's rules through the whole pedigree (on the X a son has his
+/// mother's allele only, a daughter her father's one and one of her mother's), as genotype
+/// elimination finds; names the nuclear family in which it leaves no genotype. On a pedigree
+/// without loops it finds every inconsistency, on a looped one those it can.
+void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults);
+
 /// Adds a fault for every child whose genotype its parents cannot give (on the X a son has his
 /// mother's allele only), where an untyped parent can give any allele; for a pedigree without
 /// such a child, the fault check_genotypes finds.

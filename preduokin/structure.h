@@ -1,10 +1,13 @@
-// The checks of each pedigree's structure (persons, parents, ancestry, parts and loops) and
-// its linked layout: persons numbered by file position, with parent, first-child and next-sib
+// The checks of each pedigree's structure (persons, parents, ancestry, parts and loops) on the
+// pedigree core, the split of a pedigree into the parts that no parenthood joins, and its
+// linked layout: persons numbered by file position, with parent, first-child and next-sib
 // pointers.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "family.h"
 #include "pedfile.h"
 
 namespace preduokin {
@@ -25,11 +28,22 @@ struct Links {
     bool operator==(const Links&) const = default;
 };
 
-/// Checks every pedigree: no person twice, parents in the pedigree and of the right sex, at
-/// most kMaxPersons persons, nobody their own ancestor, one connected whole and no loop. Each
-/// fault adds its message to faults; the later checks of a pedigree run only when the earlier
-/// ones found nothing in it.
-void check_structure(const std::vector<Pedigree>& pedigrees, Faults& faults);
+/// The pedigrees to write once the structure is sound, and what to warn of when they are.
+struct Structure {
+    std::vector<Pedigree> pedigrees;    ///< the file's, each split into its parts
+    std::vector<std::string> warnings;  ///< "pedigree NAME ...", in pedigree order
+};
+
+/// Checks every pedigree: no person twice, parents in the pedigree and of the right sex,
+/// nobody their own ancestor, at most kMaxPersons persons in each part. Each fault adds its
+/// message to faults; the later checks of a pedigree run only when the earlier ones found
+/// nothing in it. A pedigree whose persons fall into parts that no parenthood joins becomes
+/// one pedigree a part, of the same name, in the order of their first persons; each split and
+/// each pedigree with a marriage or consanguinity loop gets a warning.
+Structure check_structure(const std::vector<Pedigree>& pedigrees, Faults& faults);
+
+/// The parents of a pedigree that passed check_structure, by position.
+std::vector<pedigree::Parents> parents_of(const Pedigree& pedigree);
 
 /// The linked layout of a pedigree that passed check_structure, one entry a person.
 std::vector<Links> link_pedigree(const Pedigree& pedigree);

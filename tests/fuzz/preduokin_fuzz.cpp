@@ -67,18 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(in);
     // As in preduokin's main: each stage runs only on what the stages before it accepted.
     if (!faults.none()) return 0;
-    check_structure(pedigrees, faults);
+    const Structure structure = check_structure(pedigrees, faults);
     if (!faults.none()) return 0;
+    const std::vector<Pedigree>& written = structure.pedigrees;
     std::optional<Marker> marker = number_alleles(pedigrees, faults);
     if (marker) set_frequencies(*marker, pedigrees, std::nullopt, request.x_linked, faults);
-    check_inheritance(pedigrees, request.x_linked, faults);
+    check_inheritance(written, request.x_linked, faults);
     if (!faults.none()) return 0;
     if (!marker) std::abort();
-    const std::string linked = linked_pedigree_text(pedigrees, *marker, faults);
-    const std::string key = key_text(pedigrees);
+    const std::string linked = linked_pedigree_text(written, *marker, faults);
+    const std::string key = key_text(written);
     data_file_text({}, request.x_linked);
     data_file_text(marker->frequencies, request.x_linked);
     if (!faults.none()) return 0;
-    check_accepted(pedigrees, *marker, linked, key);
+    check_accepted(written, *marker, linked, key);
     return 0;
 }

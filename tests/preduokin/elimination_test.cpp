@@ -1,10 +1,9 @@
-#include "elimination.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "marker.h"
 #include "support.h"
 
 namespace {

@@ -218,6 +218,33 @@ TEST_F(PreduokinWithFastlink, XLinkedFamily) {
     expect_relations(pairs, relations);
 }
 
+// One pedigree name over a family, a woman with neither parents nor children in it (mlink
+// would stop at her), and an untyped family: each part is a pedigree of its own, analysed
+// alone, and nobody is paired across parts.
+TEST_F(PreduokinWithFastlink, EachPartOfASplitPedigreeIsAnalysedAlone) {
+    const std::map<NamedPair, Sharing> pairs = run_both(
+        "k dad   0  0  1 1  1 2\n"
+        "k lone  0  0  2 1  1 3\n"
+        "k mum   0  0  2 1  3 4\n"
+        "k kid-a dad mum 1 1  1 3\n"
+        "k kid-b dad mum 2 1  1 3\n"
+        "k gf    0  0  1 1  0 0\n"
+        "k gm    0  0  2 1  0 0\n"
+        "k s     gf gm 1 1  0 0\n"
+        "k d     gf gm 2 1  0 0\n");
+    EXPECT_EQ(pairs.size(), 6U + 6U);
+    const Relation relations[] = {
+        {"sibs sharing both alleles", {"k", "kid-a", "kid-b"}, {0, 0, 1}, 0.5},
+        {"spouses", {"k", "dad", "mum"}, {1, 0, 0}, 0},
+        {"full sibs untyped", {"k", "s", "d"}, {0.25, 0.5, 0.25}, 0.5},
+    };
+    expect_relations(pairs, relations);
+    for (const auto& [pair, sharing] : pairs) {
+        EXPECT_NE(std::get<1>(pair), "lone");
+        EXPECT_NE(std::get<2>(pair), "lone");
+    }
+}
+
 TEST(PreduokinCommand, VersionComesFromTheBuild) {
     const fs::path out =
         fs::temp_directory_path() / ("preduokin-version-" + std::to_string(::getpid()));
