@@ -1,0 +1,54 @@
+// The files duoscan writes, each through a temporary beside it that is renamed into place only
+// when every file is whole: PREFIX.ibd, PREFIX.kin, PREFIX.tsv, PREFIX.err and, for SOLAR,
+// DIR/pedindex.out and DIR/ibd.<marker>.gz compressed with zlib.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "model.h"
+
+namespace duoscan {
+
+/// The open temporaries of one run; removed unless commit succeeds.
+class OutputSet {
+  public:
+    /// Opens the temporaries for prefix (and solar_dir, when not empty, made if missing) and
+    /// writes the headers and SOLAR's pedindex.out; throws std::runtime_error naming the file.
+    OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study);
+    ~OutputSet();
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    /// Appends one family's chunk at marker m; throws std::runtime_error on a write failure.
+    void write(const Chunk& chunk, std::size_t m);
+    /// Closes every temporary and renames it into place; throws std::runtime_error on failure.
+    void commit();
+
+  private:
+    struct Temporary {
+        std::string path;       // the final name
+        std::string temporary;  // where it is written
+    };
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    struct GzCloser {
+        void operator()(gzFile_s* f) const { gzclose(f); }
+    };
+    std::FILE* open_text(const std::string& path);
+    gzFile_s* open_gz(const std::string& path);
+    void put(std::FILE* file, const std::string& text, std::size_t index);
+
+    std::vector<Temporary> files_;
+    std::vector<std::unique_ptr<std::FILE, FileCloser>> text_;  // ibd, kin, tsv, err
+    std::vector<std::unique_ptr<gzFile_s, GzCloser>> solar_;    // by marker
+    bool committed_ = false;
+};
+
+}  // namespace duoscan
