@@ -52,8 +52,7 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
     Chunk chunk;
     chunk.rows = observed.rows.size();
     const std::string chromosome = marker.chromosome.empty() ? "NA" : marker.chromosome;
-    const std::string where =
-        "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
+    const std::string where = "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
     std::size_t row = 0;
     for (std::size_t a = 0; a < plan.written.size(); ++a) {
         const std::string& id1 = family.persons[plan.written[a]].id;

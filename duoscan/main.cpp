@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "corvane_version.h"
@@ -30,6 +31,10 @@ readers::ReadResult read_study(const Options& options, readers::Warnings& warnin
     return readers::read_pre_makeped(options.pedfile, options.read, warnings);
 }
 
+std::string counted(std::size_t count, const char* one, const char* more) {
+    return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
 int scan(const Options& options) {
     readers::Warnings warnings;
     const readers::ReadResult read = read_study(options, warnings);
@@ -49,11 +54,11 @@ int scan(const Options& options) {
     const ScanSummary summary =
         scan_study(study, !options.solar.empty(), threads, outputs, progress);
     outputs.commit();
-    std::fprintf(stderr,
-                 "duoscan: %zu families at %zu markers: %zu family-markers computed (%zu rows), "
-                 ", %zu left out%s\n",
-                 study.families.size(), study.markers.size(), summary.computed, summary.rows,
-                 summary.left_out,
+    std::fprintf(stderr, "duoscan: %s at %s: %s computed (%s), %zu left out%s\n",
+                 counted(study.families.size(), "family", "families").c_str(),
+                 counted(study.markers.size(), "marker", "markers").c_str(),
+                 counted(summary.computed, "family-marker", "family-markers").c_str(),
+                 counted(summary.rows, "row", "rows").c_str(), summary.left_out,
                  summary.left_out == 0 ? "" : (" (see " + options.prefix + ".err)").c_str());
     return options.strict && summary.left_out > 0 ? 1 : 0;
 }
