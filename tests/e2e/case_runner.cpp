@@ -49,11 +49,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> kPrograms = {
-    {"duokin", DUOKIN_BIN},
-    {"prevantor", PREVANTOR_BIN},
-    {"predulan", PREDULAN_BIN},
-    {"preduokin", PREDUOKIN_BIN},
-    {"duoscan", DUOSCAN_BIN},
+    {"duokin", DUOKIN_BIN},       {"prevantor", PREVANTOR_BIN}, {"predulan", PREDULAN_BIN},
+    {"preduokin", PREDUOKIN_BIN}, {"duoscan", DUOSCAN_BIN},
 };
 
 using test_support::read_file;
