@@ -49,8 +49,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> kPrograms = {
-    {"duokin", DUOKIN_BIN},       {"prevantor", PREVANTOR_BIN}, {"predulan", PREDULAN_BIN},
-    {"preduokin", PREDUOKIN_BIN}, {"duoscan", DUOSCAN_BIN},
+    // clang-format off
+    {"duokin", DUOKIN_BIN},
+    {"prevantor", PREVANTOR_BIN},
+    {"predulan", PREDULAN_BIN},
+    {"preduokin", PREDUOKIN_BIN},
+    {"duoscan", DUOSCAN_BIN},
+    // clang-format on
 };
 
 using test_support::read_file;
