@@ -61,12 +61,19 @@ std::string fault_text(const StudyFamily& family, const std::vector<int>& part,
 void fill_part(const StudyFamily& family, const FamilyPlan& plan, const std::vector<int>& part,
                const IbdModel& model, bool x_linked, const std::vector<int>& row_of,
                std::vector<PairSharing>& rows) {
+    bool first_written = true;
     for (const int second : part) {
         if (row_of[second] < 0) continue;
+        const auto a = static_cast<std::size_t>(row_of[second]);
+        // The part's first written person pairs with themself only: all their genes are theirs.
+        if (first_written) {
+            rows[a * (a + 1) / 2 + a] = {0.0, 0.0, 1.0};
+            first_written = false;
+            continue;
+        }
         const std::vector<pedigree::IbdSharing> sharing =
             pedigree::sharing_with(model, plan.local[second]);
         const bool man = family.persons[second].sex == Sex::kMale;
-        const auto a = static_cast<std::size_t>(row_of[second]);
         for (const int first : part) {
             if (row_of[first] < 0 || row_of[first] > row_of[second]) continue;
             PairSharing s = sharing[plan.local[first]];
