@@ -186,7 +186,8 @@ ScanSummary scan_study(const readers::Study& study, bool solar, int threads, Out
     Scan scan(study, solar, threads);
     std::vector<std::thread> helpers;
     // A helper that cannot be started leaves its share to the others, which changes no byte.
-    for (int t = 1; t < threads; ++t) {
+    const std::size_t tasks = study.families.size() * study.markers.size();
+    for (int t = 1; t < threads && static_cast<std::size_t>(t) < tasks; ++t) {
         try {
             helpers.emplace_back([&scan] { scan.help(); });
         } catch (const std::system_error&) {
