@@ -70,6 +70,17 @@ gzFile_s* OutputSet::open_gz(const std::string& path) {
 
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
                      const readers::Study& study) {
+    // A constructor that throws runs no destructor: what it made so far is removed here.
+    try {
+        open_all(prefix, solar_dir, study);
+    } catch (...) {
+        remove_temporaries();
+        throw;
+    }
+}
+
+void OutputSet::open_all(const std::string& prefix, const std::string& solar_dir,
+                         const readers::Study& study) {
     for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) {
         text_.emplace_back(open_text(prefix + extension));
     }
@@ -96,7 +107,10 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
 }
 
 OutputSet::~OutputSet() {
-    if (committed_) return;
+    if (!committed_) remove_temporaries();
+}
+
+void OutputSet::remove_temporaries() {
     text_.clear();
     solar_.clear();
     for (const Temporary& file : files_) std::remove(file.temporary.c_str());

@@ -41,6 +41,9 @@ class OutputSet {
     struct GzCloser {
         void operator()(gzFile_s* f) const { gzclose(f); }
     };
+    void open_all(const std::string& prefix, const std::string& solar_dir,
+                  const readers::Study& study);
+    void remove_temporaries();
     std::FILE* open_text(const std::string& path);
     gzFile_s* open_gz(const std::string& path);
     void put(std::FILE* file, const std::string& text, std::size_t index);

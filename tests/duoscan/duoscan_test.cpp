@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "test_files.h"
 
@@ -237,6 +239,20 @@ TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
         }
         EXPECT_EQ(read, sharing);
     }
+}
+
+// A SOLAR directory that cannot be made, after the other temporaries are open: nothing is left.
+TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
+    write("study.txt", kStudy);
+    write("solar", "a file where the directory should be\n");
+    EXPECT_EQ(run(duoscan("--solar solar study.txt")), 1);
+    EXPECT_EQ(text("console.txt"), "duoscan: solar/pedindex.out: cannot create: Not a directory\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"console.txt", "solar", "study.txt"}));
 }
 
 }  // namespace
