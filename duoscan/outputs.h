@@ -21,6 +21,7 @@ class OutputSet {
     /// Opens the temporaries for prefix (and solar_dir, when not empty, made if missing) and
     /// writes the headers and SOLAR's pedindex.out; throws std::runtime_error naming the file.
     OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study);
+    /// Removes the temporaries of a run that did not commit.
     ~OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
@@ -41,11 +42,16 @@ class OutputSet {
     struct GzCloser {
         void operator()(gzFile_s* f) const { gzclose(f); }
     };
+    /// Opens every temporary and writes what is known before the scan.
     void open_all(const std::string& prefix, const std::string& solar_dir,
                   const readers::Study& study);
+    /// Closes and removes every temporary.
     void remove_temporaries();
+    /// A temporary beside path for text.
     std::FILE* open_text(const std::string& path);
+    /// A temporary beside path, compressed.
     gzFile_s* open_gz(const std::string& path);
+    /// Writes text to file, the index-th, whose name a failure gives.
     void put(std::FILE* file, const std::string& text, std::size_t index);
 
     std::vector<Temporary> files_;

@@ -11,8 +11,7 @@ constexpr std::chrono::milliseconds kRedraw(250);
 
 }  // namespace
 
-Progress::Progress(bool enabled)
-    : enabled_(enabled), start_(Clock::now()), last_(start_) {}
+Progress::Progress(bool enabled) : enabled_(enabled), start_(Clock::now()), last_(start_) {}
 
 void Progress::update(std::size_t done, std::size_t total, std::size_t rows) {
     if (!enabled_) return;

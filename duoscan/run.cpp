@@ -40,6 +40,8 @@ class Scan {
           markers_(study.markers.size()),
           total_(study.families.size() * markers_),
           window_(kFamiliesPerThread * static_cast<std::size_t>(threads) + 1),
+          inner_(std::max<std::size_t>(
+              1, static_cast<std::size_t>(threads) / std::max<std::size_t>(total_, 1))),
           work_(study.families.size()) {}
 
     // The helpers' loop: tasks until none is left or the run stops.
@@ -99,6 +101,8 @@ class Scan {
     }
 
   private:
+    int inner() const { return static_cast<int>(inner_); }
+
     // Makes the families before limit ready for their tasks.
     void prepare(std::size_t limit) {
         const std::lock_guard lock(lock_);
@@ -132,7 +136,7 @@ class Scan {
         const readers::StudyMarker& marker = study_.markers[m];
         const std::size_t x = marker.x_linked ? 1 : 0;
         std::call_once(work.once[x], [&] {
-            work.expected[x] = expected_values(family, work.plan, marker.x_linked);
+            work.expected[x] = expected_values(family, work.plan, marker.x_linked, inner());
         });
         const FamilyValues& expected = work.expected[x];
         Chunk chunk;
@@ -143,7 +147,8 @@ class Scan {
                     "family " + family.id + ": " + expected.fault + ": left out at every marker";
             }
         } else {
-            const FamilyValues observed = observed_values(family, work.plan, marker, m, expected);
+            const FamilyValues observed =
+                observed_values(family, work.plan, marker, m, expected, inner());
             if (observed.fault.empty()) {
                 chunk = format_rows(family, work.plan, marker, observed, expected, solar_,
                                     work.first_ibdid);
@@ -166,6 +171,8 @@ class Scan {
     const std::size_t markers_;
     const std::size_t total_;
     const std::size_t window_;
+    // Threads for one task's pairs: the share of -j when there are fewer tasks than threads.
+    const std::size_t inner_;
     std::vector<std::unique_ptr<FamilyWork>> work_;  // by family; reset once written
     std::mutex lock_;
     std::condition_variable ready_;     // a family prepared, or the run stopped

@@ -1,7 +1,13 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "inconsistency.h"
@@ -55,22 +61,53 @@ std::string fault_text(const StudyFamily& family, const std::vector<int>& part,
     return "genotypes of probability zero (a Mendelian inconsistency)";
 }
 
+// Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
+// thread that cannot be started leaves its share to the others, which changes no value.
+void spread(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next = 0;
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto loop = [&] {
+        try {
+            for (std::size_t k = next++; k < count; k = next++) work(k);
+        } catch (...) {
+            const std::lock_guard lock(failure_lock);
+            failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min(count, static_cast<std::size_t>(std::max(threads, 1)));
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(loop);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    loop();
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 // Fills the rows of one part from its model: the second member of each pair is the later in
 // file order, the first the earlier, as duokin reports a pair; on the X two men who carry the
-// one X identically by descent share it whole, so P1 moves to P2, as MERLIN writes them.
+// one X identically by descent share it whole, so P1 moves to P2, as MERLIN writes them. Each
+// second member's peel writes rows of its own, so threads change no value.
 void fill_part(const StudyFamily& family, const FamilyPlan& plan, const std::vector<int>& part,
                const IbdModel& model, bool x_linked, const std::vector<int>& row_of,
-               std::vector<PairSharing>& rows) {
-    bool first_written = true;
+               std::vector<PairSharing>& rows, int threads) {
+    std::vector<int> seconds;
     for (const int second : part) {
-        if (row_of[second] < 0) continue;
+        if (row_of[second] >= 0) seconds.push_back(second);
+    }
+    if (seconds.empty()) return;
+    // The part's first written person pairs with themself only: all their genes are theirs.
+    const auto first_row = static_cast<std::size_t>(row_of[seconds[0]]);
+    rows[first_row * (first_row + 1) / 2 + first_row] = {0.0, 0.0, 1.0};
+    spread(seconds.size() - 1, threads, [&](std::size_t k) {
+        const int second = seconds[k + 1];
         const auto a = static_cast<std::size_t>(row_of[second]);
-        // The part's first written person pairs with themself only: all their genes are theirs.
-        if (first_written) {
-            rows[a * (a + 1) / 2 + a] = {0.0, 0.0, 1.0};
-            first_written = false;
-            continue;
-        }
         const std::vector<pedigree::IbdSharing> sharing =
             pedigree::sharing_with(model, plan.local[second]);
         const bool man = family.persons[second].sex == Sex::kMale;
@@ -80,7 +117,7 @@ void fill_part(const StudyFamily& family, const FamilyPlan& plan, const std::vec
             if (x_linked && man && family.persons[first].sex == Sex::kMale) s = {s[0], 0.0, s[1]};
             rows[a * (a + 1) / 2 + static_cast<std::size_t>(row_of[first])] = s;
         }
-    }
+    });
 }
 
 // By position: the place among the written persons, -1 for a person not written.
@@ -121,7 +158,8 @@ FamilyPlan plan_family(const StudyFamily& family) {
     return plan;
 }
 
-FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, bool x_linked) {
+FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, bool x_linked,
+                             int threads) {
     FamilyValues values;
     values.rows.assign(plan.rows(), PairSharing{1.0, 0.0, 0.0});
     const std::vector<int> row_of = rows_of(plan);
@@ -133,14 +171,15 @@ FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, 
         if (const auto* fault = std::get_if<IbdFault>(&prepared)) {
             return {{}, fault_text(family, part, *fault)};
         }
-        fill_part(family, plan, part, std::get<IbdModel>(prepared), x_linked, row_of, values.rows);
+        fill_part(family, plan, part, std::get<IbdModel>(prepared), x_linked, row_of, values.rows,
+                  threads);
     }
     return values;
 }
 
 FamilyValues observed_values(const StudyFamily& family, const FamilyPlan& plan,
                              const readers::StudyMarker& marker, std::size_t m,
-                             const FamilyValues& expected) {
+                             const FamilyValues& expected, int threads) {
     FamilyValues values;
     values.rows = expected.rows;
     const std::vector<int> row_of = rows_of(plan);
@@ -176,7 +215,7 @@ FamilyValues observed_values(const StudyFamily& family, const FamilyPlan& plan,
                     describe_inconsistency(family, part, persons, frequencies, marker, genotypes)};
         }
         fill_part(family, plan, part, std::get<IbdModel>(prepared), marker.x_linked, row_of,
-                  values.rows);
+                  values.rows, threads);
     }
     return values;
 }

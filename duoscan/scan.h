@@ -38,16 +38,18 @@ struct FamilyValues {
 
 /// The pedigree-only sharing of every row (one allele, everybody typed 1 1), on the X when
 /// x_linked. Pairs of different parts share nothing; on the X two men who share their X are
-/// written with P2, not P1.
+/// written with P2, not P1. The second members are spread over up to threads threads; the
+/// values do not depend on threads.
 FamilyValues expected_values(const readers::StudyFamily& family, const FamilyPlan& plan,
-                             bool x_linked);
+                             bool x_linked, int threads);
 
 /// The sharing of every row given the genotypes at marker m, with the marker's frequencies
 /// (alleles no member of a part carries merged into one); a part nobody is typed in takes
 /// its rows from expected, the family's expected values on the marker's chromosome. A part of
 /// probability zero leaves the family out, the fault naming the nuclear family where it shows.
+/// Uses up to threads threads, as expected_values does.
 FamilyValues observed_values(const readers::StudyFamily& family, const FamilyPlan& plan,
                              const readers::StudyMarker& marker, std::size_t m,
-                             const FamilyValues& expected);
+                             const FamilyValues& expected, int threads);
 
 }  // namespace duoscan

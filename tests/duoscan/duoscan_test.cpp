@@ -140,7 +140,7 @@ TEST_F(Duoscan, TheThreeLayoutsOfOneStudyGiveOneIbd) {
     ASSERT_EQ(run(duoscan("-o merlin -d study.dat -p study.txt")), 0) << text("console.txt");
     fs::copy_file(dir_ / "study.txt", dir_ / "study.ped");
     ASSERT_EQ(run(duoscan("-o plink --plink study")), 0) << text("console.txt");
-    ASSERT_EQ(run(duoscan("-o jobs -j 3 study.txt")), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("-o jobs -j 20 study.txt")), 0) << text("console.txt");
     EXPECT_GT(text("pre.ibd").size(), 1000U);
     for (const char* other : {"merlin", "plink", "jobs"}) {
         SCOPED_TRACE(other);

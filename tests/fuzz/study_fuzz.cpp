@@ -91,11 +91,11 @@ void scan(const readers::Study& study) {
         for (std::size_t m = 0; m < study.markers.size(); ++m) {
             const readers::StudyMarker& marker = study.markers[m];
             const duoscan::FamilyValues expected =
-                duoscan::expected_values(family, plan, marker.x_linked);
+                duoscan::expected_values(family, plan, marker.x_linked, 1);
             if (!expected.fault.empty()) continue;
             check_rows(expected);
             const duoscan::FamilyValues observed =
-                duoscan::observed_values(family, plan, marker, m, expected);
+                duoscan::observed_values(family, plan, marker, m, expected, 1);
             if (!observed.fault.empty()) continue;
             check_rows(observed);
             if (observed.rows.size() != plan.rows()) std::abort();
