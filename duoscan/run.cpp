@@ -152,6 +152,8 @@ class Scan {
             if (observed.fault.empty()) {
                 chunk = format_rows(family, work.plan, marker, observed, expected, solar_,
                                     work.first_ibdid);
+                // Compressed here, on the thread that computed it.
+                if (!chunk.solar.empty()) chunk.solar = gzip_member(chunk.solar);
             } else {
                 chunk.left_out =
                     "family " + family.id + ", marker " + marker.name + ": " + observed.fault;

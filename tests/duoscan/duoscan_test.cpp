@@ -239,6 +239,12 @@ TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
         }
         EXPECT_EQ(read, sharing);
     }
+    // A family a member, one after another; a marker that every family is left out of still
+    // has its file, a gzip file of no rows.
+    write("bad.txt", "f a 0 0 1 1 1 2\nf b 0 0 2 1 3 4\nf c a b 1 1 5 5\n");
+    ASSERT_EQ(run(duoscan("-o bad --solar empty bad.txt")), 0) << text("console.txt");
+    EXPECT_EQ(run("gzip -dc empty/ibd.1.gz"), 0) << text("console.txt");
+    EXPECT_EQ(text("console.txt"), "");
 }
 
 // A SOLAR directory that cannot be made, after the other temporaries are open: nothing is left.
