@@ -20,7 +20,7 @@ namespace duoscan {
 namespace {
 
 // Families whose rows may wait for the writer at once, by thread.
-constexpr std::size_t kFamiliesPerThread = 4;
+constexpr std::size_t kFamiliesPerThread = 1;
 constexpr std::chrono::milliseconds kWait(100);
 
 struct FamilyWork {
