@@ -26,10 +26,10 @@ constexpr std::chrono::milliseconds kWait(100);
 struct FamilyWork {
     FamilyPlan plan;
     int first_ibdid = 1;
-    std::array<std::once_flag, 2> once;    // autosomal, X
-    std::array<FamilyValues, 2> expected;  // autosomal, X
-    std::vector<Chunk> chunks;             // by marker
-    std::atomic<std::size_t> done = 0;
+    std::array<std::once_flag, 2> once;          // autosomal, X
+    std::array<FamilyValues, 2> expected;        // autosomal, X
+    std::vector<Chunk> chunks;                   // by marker
+    std::unique_ptr<std::atomic<bool>[]> ready;  // by marker: its chunk is computed
 };
 
 class Scan {
@@ -61,20 +61,11 @@ class Scan {
         ScanSummary summary;
         for (std::size_t f = 0; f < work_.size(); ++f) {
             prepare(f + window_);
-            while (work_[f]->done != markers_) {
-                if (const std::optional<std::size_t> task = take(false)) {
-                    compute(*task);
-                } else {
-                    std::unique_lock lock(lock_);
-                    finished_.wait_for(lock, kWait, [&] {
-                        return work_[f]->done == markers_ || failure_ != nullptr;
-                    });
-                    if (failure_) std::rethrow_exception(failure_);
-                }
-                progress.update(tasks_done_, total_, rows_done_);
-            }
+            // Each marker's rows go out as soon as those before them have: memory holds the
+            // chunks computed out of order, not a family's every marker.
             for (std::size_t m = 0; m < markers_; ++m) {
-                const Chunk& chunk = work_[f]->chunks[m];
+                wait_for(*work_[f], m, progress);
+                Chunk& chunk = work_[f]->chunks[m];
                 outputs.write(chunk, m);
                 if (chunk.rows == 0) {
                     ++summary.left_out;
@@ -86,6 +77,8 @@ class Scan {
                     progress.clear();
                     std::fprintf(stderr, "duoscan: %s\n", chunk.left_out.c_str());
                 }
+                // Moved out to be freed: assigning an empty chunk would keep the strings' memory.
+                const Chunk written = std::move(chunk);
             }
             work_[f].reset();
         }
@@ -101,6 +94,21 @@ class Scan {
     }
 
   private:
+    // Computes tasks, or waits, until marker m of work is computed.
+    void wait_for(const FamilyWork& work, std::size_t m, Progress& progress) {
+        while (!work.ready[m]) {
+            if (const std::optional<std::size_t> task = take(false)) {
+                compute(*task);
+            } else {
+                std::unique_lock lock(lock_);
+                finished_.wait_for(lock, kWait,
+                                   [&] { return work.ready[m] || failure_ != nullptr; });
+                if (failure_) std::rethrow_exception(failure_);
+            }
+            progress.update(tasks_done_, total_, rows_done_);
+        }
+    }
+
     int inner() const { return static_cast<int>(inner_); }
 
     // Makes the families before limit ready for their tasks.
@@ -111,6 +119,7 @@ class Scan {
             work->plan = plan_family(study_.families[prepared_]);
             work->first_ibdid = next_ibdid_;
             work->chunks.resize(markers_);
+            work->ready = std::make_unique<std::atomic<bool>[]>(markers_);
             next_ibdid_ += static_cast<int>(study_.families[prepared_].persons.size());
             work_[prepared_] = std::move(work);
         }
@@ -162,10 +171,9 @@ class Scan {
         rows_done_ += chunk.rows;
         work.chunks[m] = std::move(chunk);
         ++tasks_done_;
-        if (++work.done == markers_) {
-            const std::lock_guard lock(lock_);
-            finished_.notify_all();
-        }
+        const std::lock_guard lock(lock_);
+        work.ready[m] = true;
+        finished_.notify_all();
     }
 
     const readers::Study& study_;
@@ -178,7 +186,7 @@ class Scan {
     std::vector<std::unique_ptr<FamilyWork>> work_;  // by family; reset once written
     std::mutex lock_;
     std::condition_variable ready_;     // a family prepared, or the run stopped
-    std::condition_variable finished_;  // a family's every marker computed
+    std::condition_variable finished_;  // a chunk computed
     std::size_t prepared_ = 0;
     std::size_t next_ = 0;
     int next_ibdid_ = 1;
