@@ -55,6 +55,8 @@ std::string fault_text(const StudyFamily& family, const std::vector<int>& part,
                    std::to_string(pedigree::kMaxMarkerAlleles);
         case IbdFaultKind::kBadParents:
             return "the parents of person " + who + " cannot be analysed";
+        case IbdFaultKind::kOwnAncestor:
+            return "person " + who + " is their own ancestor";
         case IbdFaultKind::kInconsistent:
             break;
     }
