@@ -139,14 +139,19 @@ void Peel::build_states(int second) {
             for (int x = lowest_paternal; x <= paternal_marks; ++x) {
                 for (int y = lowest_maternal; y <= maternal_marks; ++y) {
                     const int pat = a == -1 ? genes_ : 2 * a + x;
+                    const int mat = 2 * b + y;
+                    // A founder's two genes play the same part in every family, so of its
+                    // states (g, h) and (h, g) one stands for both.
+                    if (founder && a != -1 && pat > mat) continue;
                     states_[p].push_back(
-                        {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(2 * b + y)});
+                        {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(mat)});
                     // Only a founder's genes carry the frequencies and the q of a mark.
                     Poly weight = kOne;
                     if (founder) {
                         weight = Poly{};
-                        weight[x + y] =
-                            model_.frequencies[b] * (a == -1 ? 1.0 : model_.frequencies[a]);
+                        weight[x + y] = model_.frequencies[b] *
+                                        (a == -1 ? 1.0 : model_.frequencies[a]) *
+                                        (a != -1 && pat != mat ? 2.0 : 1.0);
                     }
                     own_[p].push_back(weight);
                 }
