@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "allele_lumping.h"
+
 namespace pedigree {
 
 namespace {
@@ -134,32 +136,38 @@ std::vector<char> initial_genotypes(const IbdModel& model, int person) {
     const auto [a, b] = p.alleles;
     if (hemizygous(model, person)) {
         std::vector<char> allowed(m, 0);
-        for (int x = 0; x < m; ++x) allowed[x] = (a == -1 || (x == a && b == a)) && possible(x);
+        for (int x = 0; x < m; ++x) {
+            allowed[model.stand_ins[person][x]] |= (a == -1 || (x == a && b == a)) && possible(x);
+        }
         return allowed;
     }
     std::vector<char> allowed(static_cast<std::size_t>(m) * m, 0);
+    const std::vector<int>& stand_in = model.stand_ins[person];
     for (int x = 0; x < m; ++x) {
         for (int y = 0; y < m; ++y) {
             const bool typed = (x == a && y == b) || (x == b && y == a);
-            allowed[x * m + y] = (a == -1 || typed) && possible(x) && possible(y);
+            allowed[stand_in[x] * m + stand_in[y]] |=
+                (a == -1 || typed) && possible(x) && possible(y);
         }
     }
     return allowed;
 }
 
-// The genotypes a child may get from parents of genotypes father and mother.
+// The genotypes a child may get from parents of genotypes father and mother, in the child's
+// stand-ins.
 int child_options(const IbdModel& model, int father, int child, int gf, int gm,
                   std::array<int, 4>& codes) {
     const int m = static_cast<int>(model.frequencies.size());
+    const std::vector<int>& stand_in = model.stand_ins[child];
     std::array<int, 2> from_father = {gf / m, gf % m};
     if (hemizygous(model, father)) from_father = {gf, gf};
     int count = 0;
     for (int q : {gm / m, gm % m}) {
         if (hemizygous(model, child)) {
-            codes[count++] = q;
+            codes[count++] = stand_in[q];
             continue;
         }
-        for (int p : from_father) codes[count++] = p * m + q;
+        for (int p : from_father) codes[count++] = stand_in[p] * m + stand_in[q];
     }
     return count;
 }
@@ -252,6 +260,7 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     if (const auto fault = find_loop(model)) return *fault;
     order_persons(model);
     merge_unseen_alleles(model, frequencies);
+    lump_alleles(model);
     if (const auto fault = eliminate_genotypes(model)) return *fault;
     return model;
 }

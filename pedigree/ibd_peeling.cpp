@@ -60,6 +60,7 @@ class Peel {
         : model_(model),
           genes_(2 * static_cast<int>(model.frequencies.size())),
           n_(static_cast<int>(model.persons.size())) {
+        build_gene_maps();
         build_states(second);
         to_family_.resize(model.families.size());
         to_person_.resize(model.families.size());
@@ -77,6 +78,8 @@ class Peel {
         return slot == 0 ? f.father : slot == 1 ? f.mother : f.children[slot - 2];
     }
     bool hemizygous(int person) const { return model_.x_linked && model_.persons[person].male; }
+    void build_gene_maps();
+    double frequency(int person, int allele) const;
     void build_states(int second);
     std::vector<Poly> person_message(int person, int skip_family) const;
     void family_messages(int family, int up_slot, bool outward);
@@ -98,11 +101,35 @@ class Peel {
     Scratch scratch_;
     int genes_;
     int n_;
+    std::vector<std::vector<std::int16_t>> gene_maps_;  // [person][parent's gene]: the child's
     std::vector<std::vector<State>> states_;
     std::vector<std::vector<Poly>> own_;
     std::vector<std::vector<std::vector<Poly>>> to_family_;  // [family][slot]
     std::vector<std::vector<std::vector<Poly>>> to_person_;  // [family][slot]
 };
+
+// A gene reaches a child as the child's stand-in of its allele, with its mark; the gene count
+// (no paternal gene on the X) stays as it is.
+void Peel::build_gene_maps() {
+    gene_maps_.assign(n_, {});
+    for (int p = 0; p < n_; ++p) {
+        std::vector<std::int16_t>& map = gene_maps_[p];
+        for (int gene = 0; gene <= genes_; ++gene) {
+            map.push_back(static_cast<std::int16_t>(
+                gene < genes_ ? 2 * model_.stand_ins[p][gene / 2] + gene % 2 : gene));
+        }
+    }
+}
+
+// A founder's allele weighs the frequencies of all alleles it stands for.
+double Peel::frequency(int person, int allele) const {
+    double sum = 0.0;
+    const std::vector<int>& stand_in = model_.stand_ins[person];
+    for (std::size_t a = 0; a < stand_in.size(); ++a) {
+        if (stand_in[a] == allele) sum += model_.frequencies[a];
+    }
+    return sum;
+}
 
 // Only genes that descend from a founder among the second member's ancestors can be copies of
 // the second member's genes; all others stay unmarked.
@@ -149,8 +176,7 @@ void Peel::build_states(int second) {
                     Poly weight = kOne;
                     if (founder) {
                         weight = Poly{};
-                        weight[x + y] = model_.frequencies[b] *
-                                        (a == -1 ? 1.0 : model_.frequencies[a]) *
+                        weight[x + y] = frequency(p, b) * (a == -1 ? 1.0 : frequency(p, a)) *
                                         (a != -1 && pat != mat ? 2.0 : 1.0);
                     }
                     own_[p].push_back(weight);
@@ -231,12 +257,13 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
             // A father passes either gene with chance 1/2; on the X his one gene to a
             // daughter and none to a son (a weight of 0 leaves the second entry unused).
             const int child = fam.children[slot - 2];
+            const std::vector<std::int16_t>& map = gene_maps_[child];
             if (!model_.x_linked) {
-                from_father[slot] = {{{f.paternal, 0.5}, {f.maternal, 0.5}}};
+                from_father[slot] = {{{map[f.paternal], 0.5}, {map[f.maternal], 0.5}}};
             } else if (hemizygous(child)) {
                 from_father[slot] = {{{genes_, 1.0}, {genes_, 0.0}}};
             } else {
-                from_father[slot] = {{{f.maternal, 1.0}, {f.maternal, 0.0}}};
+                from_father[slot] = {{{map[f.maternal], 1.0}, {map[f.maternal], 0.0}}};
             }
             if (!has_input(slot)) continue;
             std::fill(by_gene.begin(), by_gene.end(), Poly{});
@@ -248,8 +275,8 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
             for (std::size_t mi = 0; mi < mothers; ++mi) {
                 Poly& r = row[slot][mi];
                 r = Poly{};
-                add_times(r, by_gene[of_mother[mi].paternal], 0.5);
-                add_times(r, by_gene[of_mother[mi].maternal], 0.5);
+                add_times(r, by_gene[map[of_mother[mi].paternal]], 0.5);
+                add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
             }
         }
         // Products of the rows of the children before each one, then of all of them.
@@ -271,12 +298,13 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
         std::fill(after.begin(), after.end(), kOne);
         for (int slot = slots - 1; slot >= 2; --slot) {
             if (is_target(slot)) {
+                const std::vector<std::int16_t>& map = gene_maps_[fam.children[slot - 2]];
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
                 for (std::size_t mi = 0; mi < mothers; ++mi) {
                     const Poly w = times(times((*in_father)[fi], (*in_mother)[mi]),
                                          times(before[slot][mi], after[mi]));
-                    add_times(to_genes[of_mother[mi].paternal], w, 0.5);
-                    add_times(to_genes[of_mother[mi].maternal], w, 0.5);
+                    add_times(to_genes[map[of_mother[mi].paternal]], w, 0.5);
+                    add_times(to_genes[map[of_mother[mi].maternal]], w, 0.5);
                 }
                 for (const Transmission& t : from_father[slot]) {
                     if (t.weight == 0.0) continue;
