@@ -1,14 +1,9 @@
 #include "builtin.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "errors.h"
@@ -24,6 +19,10 @@ using pedigree::IbdSharing;
 using pedigree::kMaxMarkerAlleles;
 
 namespace {
+
+// The peel_work that makes another thread worth its start and its wake-ups: about a
+// millisecond of peeling. Below it a pedigree's peels share fewer threads.
+constexpr double kWorkPerThread = 2000.0;
 
 // How far the frequencies may sum from 1: data files carry them rounded, as 0.333 three times.
 constexpr double kFrequencySlack = 0.01;
@@ -215,6 +214,17 @@ std::vector<IbdPerson> core_persons(std::span<const Person> persons, const Marke
     return core;
 }
 
+// Roughly the work of one peel: of each family, its parents' genotype pairs times its members.
+double peel_work(const IbdModel& model) {
+    double work = 0.0;
+    for (const pedigree::IbdFamily& family : model.families) {
+        work += static_cast<double>(model.genotypes[family.father].size()) *
+                static_cast<double>(model.genotypes[family.mother].size()) *
+                static_cast<double>(family.children.size() + 2);
+    }
+    return work;
+}
+
 IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> core,
                   std::span<const double> frequencies, bool x_linked) {
     auto prepared = pedigree::prepare_model(core, frequencies, x_linked);
@@ -245,7 +255,7 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
 std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> persons,
                                                         const MarkerLocus& marker,
                                                         std::span<const MemberPair> pairs,
-                                                        int threads) {
+                                                        Workers& workers) {
     const int n = static_cast<int>(persons.size());
     for (const MemberPair& pair : pairs) {
         if (pair.first < 0 || pair.first >= n || pair.second < 0 || pair.second >= n ||
@@ -274,45 +284,29 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
         pairs_of[pairs[k].second].push_back(k);
     }
     std::vector<std::array<Sharing, 2>> values(pairs.size());
-    std::atomic<std::size_t> next = 0;
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto work = [&] {
-        try {
-            for (std::size_t k = next++; k < seconds.size(); k = next++) {
-                const int second = seconds[k];
-                const std::array<std::vector<IbdSharing>, 2> cases = {
-                    pedigree::sharing_with(expected, second), pedigree::sharing_with(observed, second)};
-                for (std::size_t pair : pairs_of[second]) {
-                    for (std::size_t c = 0; c < 2; ++c) {
-                        const IbdSharing& s = cases[c][pairs[pair].first];
-                        values[pair][c] = {static_cast<float>(s[0]), static_cast<float>(s[1]),
-                                           static_cast<float>(s[2])};
-                    }
-                }
+    const double work = peel_work(observed) * static_cast<double>(seconds.size());
+    const auto threads = static_cast<std::size_t>(work / kWorkPerThread) + 1;
+    workers.run(seconds.size(), threads, [&](std::size_t k) {
+        const int second = seconds[k];
+        const std::array<std::vector<IbdSharing>, 2> cases = {
+            pedigree::sharing_with(expected, second), pedigree::sharing_with(observed, second)};
+        for (std::size_t pair : pairs_of[second]) {
+            for (std::size_t c = 0; c < 2; ++c) {
+                const IbdSharing& s = cases[c][pairs[pair].first];
+                values[pair][c] = {static_cast<float>(s[0]), static_cast<float>(s[1]),
+                                   static_cast<float>(s[2])};
             }
-        } catch (...) {
-            const std::lock_guard lock(failure_lock);
-            failure = std::current_exception();
-            next = seconds.size();
         }
-    };
-    // The calling thread works too; a helper that cannot be started leaves its share to the
-    // others, which changes no value.
-    const std::size_t workers =
-        std::min(seconds.size(), static_cast<std::size_t>(std::max(threads, 1)));
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < workers; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
+    });
     return values;
+}
+
+std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> persons,
+                                                        const MarkerLocus& marker,
+                                                        std::span<const MemberPair> pairs,
+                                                        int threads) {
+    Workers workers(threads);
+    return builtin_pair_values(persons, marker, pairs, workers);
 }
 
 void BuiltinPairs::queue(const PedigreePtr& persons) { pedigrees_.push_back(persons); }
@@ -328,7 +322,7 @@ PairValues BuiltinPairs::next() {
         at_ = 0;
         if (pairs.empty()) continue;
         if (!marker_) marker_ = read_marker_locus(data_file_);
-        values_ = builtin_pair_values(*persons, *marker_, pairs, threads_);
+        values_ = builtin_pair_values(*persons, *marker_, pairs, workers_);
     }
     const std::array<Sharing, 2>& values = values_[at_++];
     return {values[0], values[1]};
