@@ -25,6 +25,8 @@ Poly times(const Poly& a, const Poly& b) {
     return {a[0] * b[0], a[0] * b[1] + a[1] * b[0], a[0] * b[2] + a[1] * b[1] + a[2] * b[0]};
 }
 
+bool is_zero(const Poly& a) { return a[0] == 0.0 && a[1] == 0.0 && a[2] == 0.0; }
+
 void add_times(Poly& to, const Poly& a, double w) {
     to[0] += w * a[0];
     to[1] += w * a[1];
@@ -95,6 +97,7 @@ class Peel {
         std::vector<Poly> by_gene;
         std::vector<Poly> to_genes;
         std::vector<std::array<Transmission, 2>> from_father;
+        std::vector<std::size_t> live;  // the mothers' states that count
     };
 
     const IbdModel& model_;
@@ -226,6 +229,7 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     auto& by_gene = buffers.by_gene;
     auto& to_genes = buffers.to_genes;
     auto& from_father = buffers.from_father;
+    auto& live = buffers.live;
 
     // Each child's incoming message as a dense table over (paternal gene, maternal gene).
     for (int slot = 2; slot < slots; ++slot) {
@@ -246,12 +250,19 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
     const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
     for (int slot = 2; slot < slots; ++slot) row[slot].assign(mothers, kOne);
+    // A state whose incoming message is zero adds nothing to what is summed over it, unless
+    // the message being summed is its own: the mother's states in that case all count.
+    live.clear();
+    for (std::size_t mi = 0; mi < mothers; ++mi) {
+        if (is_target(1) || !is_zero((*in_mother)[mi])) live.push_back(mi);
+    }
     all.resize(mothers);
     after.resize(mothers);
     by_gene.resize(genes_);
     to_genes.resize(genes_);
 
     for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+        if (!is_target(0) && is_zero((*in_father)[fi])) continue;
         const State f = of_father[fi];
         for (int slot = 2; slot < slots; ++slot) {
             // A father passes either gene with chance 1/2; on the X his one gene to a
@@ -272,7 +283,7 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
                 const Poly* table = &dense[slot][t.gene * genes_];
                 for (int g = 0; g < genes_; ++g) add_times(by_gene[g], table[g], t.weight);
             }
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
+            for (const std::size_t mi : live) {
                 Poly& r = row[slot][mi];
                 r = Poly{};
                 add_times(r, by_gene[map[of_mother[mi].paternal]], 0.5);
@@ -283,15 +294,15 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
         std::fill(all.begin(), all.end(), kOne);
         for (int slot = 2; slot < slots; ++slot) {
             if (is_target(slot)) before[slot] = all;
-            for (std::size_t mi = 0; mi < mothers; ++mi) all[mi] = times(all[mi], row[slot][mi]);
+            for (const std::size_t mi : live) all[mi] = times(all[mi], row[slot][mi]);
         }
         if (is_target(0)) {
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
+            for (const std::size_t mi : live) {
                 add_times(out[0][fi], times((*in_mother)[mi], all[mi]), 1.0);
             }
         }
         if (is_target(1)) {
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
+            for (const std::size_t mi : live) {
                 add_times(out[1][mi], times((*in_father)[fi], all[mi]), 1.0);
             }
         }
@@ -300,7 +311,7 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
             if (is_target(slot)) {
                 const std::vector<std::int16_t>& map = gene_maps_[fam.children[slot - 2]];
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
-                for (std::size_t mi = 0; mi < mothers; ++mi) {
+                for (const std::size_t mi : live) {
                     const Poly w = times(times((*in_father)[fi], (*in_mother)[mi]),
                                          times(before[slot][mi], after[mi]));
                     add_times(to_genes[map[of_mother[mi].paternal]], w, 0.5);
@@ -312,9 +323,7 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
                     for (int g = 0; g < genes_; ++g) add_times(table[g], to_genes[g], t.weight);
                 }
             }
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
-                after[mi] = times(after[mi], row[slot][mi]);
-            }
+            for (const std::size_t mi : live) after[mi] = times(after[mi], row[slot][mi]);
         }
     }
 
