@@ -49,15 +49,18 @@ void Workers::work(std::unique_lock<std::mutex>& lock, Batch& batch) {
 void Workers::help() {
     std::unique_lock lock(lock_);
     while (true) {
-        wake_.wait(lock, [&] { return stopping_ || (batch_ && batch_->taken < batch_->count); });
+        wake_.wait(lock, [&] {
+            return stopping_ ||
+                   (batch_ && batch_->taken < batch_->count && batch_->joined < batch_->helpers);
+        });
         if (stopping_) return;
+        ++batch_->joined;
         work(lock, *batch_);
     }
 }
 
 void Workers::run(std::size_t count, std::size_t threads,
                   const std::function<void(std::size_t)>& task) {
-    Batch batch{&task, count, 0, 0, nullptr};
     const std::size_t wanted = std::min({count, threads, most_});
     for (std::size_t t = helpers_.size() + 1; t < wanted; ++t) {
         try {
@@ -66,9 +69,10 @@ void Workers::run(std::size_t count, std::size_t threads,
             break;
         }
     }
+    const std::size_t helping = std::min(wanted > 0 ? wanted - 1 : 0, helpers_.size());
+    Batch batch{&task, count, helping, 0, 0, 0, nullptr};
     std::unique_lock lock(lock_);
     batch_ = &batch;
-    const std::size_t helping = std::min(wanted > 0 ? wanted - 1 : 0, helpers_.size());
     for (std::size_t t = 0; t < helping; ++t) wake_.notify_one();
     work(lock, batch);
     // Helpers that wake after the last task find none left and wait for the next batch.

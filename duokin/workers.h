@@ -37,6 +37,8 @@ class Workers {
     struct Batch {
         const std::function<void(std::size_t)>* task;
         std::size_t count;
+        std::size_t helpers;    // helpers that may join the calling thread
+        std::size_t joined;     // helpers that did
         std::size_t taken = 0;  // tasks begun
         std::size_t ended = 0;  // tasks ended
         std::exception_ptr failure;
