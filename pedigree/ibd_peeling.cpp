@@ -117,6 +117,7 @@ void Peel::build_gene_maps() {
     gene_maps_.assign(n_, {});
     for (int p = 0; p < n_; ++p) {
         std::vector<std::int16_t>& map = gene_maps_[p];
+        map.reserve(static_cast<std::size_t>(genes_) + 1);
         for (int gene = 0; gene <= genes_; ++gene) {
             map.push_back(static_cast<std::int16_t>(
                 gene < genes_ ? 2 * model_.stand_ins[p][gene / 2] + gene % 2 : gene));
@@ -163,6 +164,11 @@ void Peel::build_states(int second) {
         can_mark[p] = paternal_marks + maternal_marks > 0;
         const int lowest_paternal = p == second ? paternal_marks : 0;
         const int lowest_maternal = p == second ? maternal_marks : 0;
+        const std::size_t most = model_.genotypes[p].size() *
+                                 static_cast<std::size_t>(paternal_marks - lowest_paternal + 1) *
+                                 static_cast<std::size_t>(maternal_marks - lowest_maternal + 1);
+        states_[p].reserve(most);
+        own_[p].reserve(most);
         for (int code : model_.genotypes[p]) {
             const int a = hemizygous(p) ? -1 : code / m;
             const int b = hemizygous(p) ? code : code % m;
@@ -258,6 +264,14 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     }
     all.resize(mothers);
     after.resize(mothers);
+    // The children's slots that take a message lie from first_target to below last_target.
+    int first_target = slots;
+    int last_target = 2;
+    for (int slot = 2; slot < slots; ++slot) {
+        if (!is_target(slot)) continue;
+        first_target = std::min(first_target, slot);
+        last_target = slot + 1;
+    }
     by_gene.resize(genes_);
     to_genes.resize(genes_);
 
@@ -290,9 +304,10 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
                 add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
             }
         }
-        // Products of the rows of the children before each one, then of all of them.
+        // Products of the rows of the children before each one, then of all of them; only
+        // the products that a message takes are formed.
         std::fill(all.begin(), all.end(), kOne);
-        for (int slot = 2; slot < slots; ++slot) {
+        for (int slot = 2; slot < (is_target(0) || is_target(1) ? slots : last_target); ++slot) {
             if (is_target(slot)) before[slot] = all;
             for (const std::size_t mi : live) all[mi] = times(all[mi], row[slot][mi]);
         }
@@ -307,7 +322,7 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
             }
         }
         std::fill(after.begin(), after.end(), kOne);
-        for (int slot = slots - 1; slot >= 2; --slot) {
+        for (int slot = slots - 1; slot >= first_target; --slot) {
             if (is_target(slot)) {
                 const std::vector<std::int16_t>& map = gene_maps_[fam.children[slot - 2]];
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
@@ -323,6 +338,7 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
                     for (int g = 0; g < genes_; ++g) add_times(table[g], to_genes[g], t.weight);
                 }
             }
+            if (slot == first_target) break;
             for (const std::size_t mi : live) after[mi] = times(after[mi], row[slot][mi]);
         }
     }
