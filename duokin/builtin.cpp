@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -225,6 +226,16 @@ double peel_work(const IbdModel& model) {
     return work;
 }
 
+bool same_shape(const ExpectedCases& expected, std::span<const IbdPerson> persons,
+                bool x_linked) {
+    return expected.x_linked == x_linked &&
+           std::equal(persons.begin(), persons.end(), expected.shape.begin(),
+                      expected.shape.end(), [](const IbdPerson& a, const IbdPerson& b) {
+                          return a.father == b.father && a.mother == b.mother &&
+                                 a.male == b.male && a.alleles == b.alleles;
+                      });
+}
+
 IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> core,
                   std::span<const double> frequencies, bool x_linked) {
     auto prepared = pedigree::prepare_model(core, frequencies, x_linked);
@@ -255,7 +266,7 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
 std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> persons,
                                                         const MarkerLocus& marker,
                                                         std::span<const MemberPair> pairs,
-                                                        Workers& workers) {
+                                                        Workers& workers, ExpectedCases& expected) {
     const int n = static_cast<int>(persons.size());
     for (const MemberPair& pair : pairs) {
         if (pair.first < 0 || pair.first >= n || pair.second < 0 || pair.second >= n ||
@@ -270,29 +281,43 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
     }
     const std::vector<IbdPerson> observed_persons = core_persons(persons, marker);
     std::vector<IbdPerson> expected_persons = observed_persons;
-    for (IbdPerson& p : expected_persons) p.alleles = {1, 1};
-    constexpr std::array<double, 1> kOneAllele = {1.0};
-    const IbdModel expected = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
-    const IbdModel observed =
-        model_of(persons, observed_persons, marker.frequencies, marker.sex_linked);
+    for (IbdPerson& p : expected_persons) {
+        p.alleles = {1, 1};
+        p.male = p.male && marker.sex_linked;  // the sexes count on the X only
+    }
+    if (!same_shape(expected, expected_persons, marker.sex_linked)) {
+        expected = {expected_persons, marker.sex_linked, {}};
+        expected.by_second.resize(persons.size());
+    }
 
     // One peel serves every pair of a second member.
     std::vector<std::vector<std::size_t>> pairs_of(n);
     std::vector<int> seconds;
+    bool expected_missing = false;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         if (pairs_of[pairs[k].second].empty()) seconds.push_back(pairs[k].second);
         pairs_of[pairs[k].second].push_back(k);
+        expected_missing = expected_missing || expected.by_second[pairs[k].second].empty();
     }
+    // A shape met before has passed the model's checks, which look at the shape alone.
+    constexpr std::array<double, 1> kOneAllele = {1.0};
+    std::optional<IbdModel> expected_model;
+    if (expected_missing) {
+        expected_model = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
+    }
+    const IbdModel observed =
+        model_of(persons, observed_persons, marker.frequencies, marker.sex_linked);
     std::vector<std::array<Sharing, 2>> values(pairs.size());
     const double work = peel_work(observed) * static_cast<double>(seconds.size());
     const auto threads = static_cast<std::size_t>(work / kWorkPerThread) + 1;
     workers.run(seconds.size(), threads, [&](std::size_t k) {
         const int second = seconds[k];
-        const std::array<std::vector<IbdSharing>, 2> cases = {
-            pedigree::sharing_with(expected, second), pedigree::sharing_with(observed, second)};
+        std::vector<IbdSharing>& expected_case = expected.by_second[second];
+        if (expected_case.empty()) expected_case = pedigree::sharing_with(*expected_model, second);
+        const std::vector<IbdSharing> observed_case = pedigree::sharing_with(observed, second);
         for (std::size_t pair : pairs_of[second]) {
             for (std::size_t c = 0; c < 2; ++c) {
-                const IbdSharing& s = cases[c][pairs[pair].first];
+                const IbdSharing& s = (c == 0 ? expected_case : observed_case)[pairs[pair].first];
                 values[pair][c] = {static_cast<float>(s[0]), static_cast<float>(s[1]),
                                    static_cast<float>(s[2])};
             }
@@ -306,7 +331,8 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
                                                         std::span<const MemberPair> pairs,
                                                         int threads) {
     Workers workers(threads);
-    return builtin_pair_values(persons, marker, pairs, workers);
+    ExpectedCases expected;
+    return builtin_pair_values(persons, marker, pairs, workers, expected);
 }
 
 void BuiltinPairs::queue(const PedigreePtr& persons) { pedigrees_.push_back(persons); }
@@ -322,7 +348,7 @@ PairValues BuiltinPairs::next() {
         at_ = 0;
         if (pairs.empty()) continue;
         if (!marker_) marker_ = read_marker_locus(data_file_);
-        values_ = builtin_pair_values(*persons, *marker_, pairs, workers_);
+        values_ = builtin_pair_values(*persons, *marker_, pairs, workers_, expected_);
     }
     const std::array<Sharing, 2>& values = values_[at_++];
     return {values[0], values[1]};
