@@ -101,7 +101,6 @@ class Peel {
     };
 
     const IbdModel& model_;
-    Scratch scratch_;
     int genes_;
     int n_;
     std::vector<std::vector<std::int16_t>> gene_maps_;  // [person][parent's gene]: the child's
@@ -219,7 +218,8 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     const std::size_t mothers = of_mother.size();
     const int rows = genes_ + 1;
 
-    Scratch& buffers = scratch_;
+    // The buffers outlive the peel: a thread peels many pedigrees one after another.
+    thread_local Scratch buffers;
     for (auto* tables : {&buffers.dense, &buffers.out, &buffers.row, &buffers.before}) {
         if (tables->size() < static_cast<std::size_t>(slots)) tables->resize(slots);
     }
@@ -349,10 +349,10 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
         if (slot < 2) {
             message = std::move(out[slot]);
         } else {
-            const int child = fam.children[slot - 2];
-            message.clear();
-            for (const State st : states_[child]) {
-                message.push_back(out[slot][st.paternal * genes_ + st.maternal]);
+            const std::vector<State>& states = states_[fam.children[slot - 2]];
+            message.resize(states.size());
+            for (std::size_t s = 0; s < states.size(); ++s) {
+                message[s] = out[slot][states[s].paternal * genes_ + states[s].maternal];
             }
         }
         rescale(message);
