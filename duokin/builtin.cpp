@@ -1,14 +1,10 @@
 #include "builtin.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
+#include <optional>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "errors.h"
@@ -24,6 +20,10 @@ using pedigree::IbdSharing;
 using pedigree::kMaxMarkerAlleles;
 
 namespace {
+
+// The peel_work that makes another thread worth its start and its wake-ups: about a
+// millisecond of peeling. Below it a pedigree's peels share fewer threads.
+constexpr double kWorkPerThread = 2000.0;
 
 // How far the frequencies may sum from 1: data files carry them rounded, as 0.333 three times.
 constexpr double kFrequencySlack = 0.01;
@@ -215,6 +215,27 @@ std::vector<IbdPerson> core_persons(std::span<const Person> persons, const Marke
     return core;
 }
 
+// Roughly the work of one peel: of each family, its parents' genotype pairs times its members.
+double peel_work(const IbdModel& model) {
+    double work = 0.0;
+    for (const pedigree::IbdFamily& family : model.families) {
+        work += static_cast<double>(model.genotypes[family.father].size()) *
+                static_cast<double>(model.genotypes[family.mother].size()) *
+                static_cast<double>(family.children.size() + 2);
+    }
+    return work;
+}
+
+bool same_shape(const ExpectedCases& expected, std::span<const IbdPerson> persons,
+                bool x_linked) {
+    return expected.x_linked == x_linked &&
+           std::equal(persons.begin(), persons.end(), expected.shape.begin(),
+                      expected.shape.end(), [](const IbdPerson& a, const IbdPerson& b) {
+                          return a.father == b.father && a.mother == b.mother &&
+                                 a.male == b.male && a.alleles == b.alleles;
+                      });
+}
+
 IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> core,
                   std::span<const double> frequencies, bool x_linked) {
     auto prepared = pedigree::prepare_model(core, frequencies, x_linked);
@@ -247,7 +268,7 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
 std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> persons,
                                                         const MarkerLocus& marker,
                                                         std::span<const MemberPair> pairs,
-                                                        int threads) {
+                                                        Workers& workers, ExpectedCases& expected) {
     const int n = static_cast<int>(persons.size());
     for (const MemberPair& pair : pairs) {
         if (pair.first < 0 || pair.first >= n || pair.second < 0 || pair.second >= n ||
@@ -262,59 +283,58 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
     }
     const std::vector<IbdPerson> observed_persons = core_persons(persons, marker);
     std::vector<IbdPerson> expected_persons = observed_persons;
-    for (IbdPerson& p : expected_persons) p.alleles = {1, 1};
-    constexpr std::array<double, 1> kOneAllele = {1.0};
-    const IbdModel expected = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
-    const IbdModel observed =
-        model_of(persons, observed_persons, marker.frequencies, marker.sex_linked);
+    for (IbdPerson& p : expected_persons) {
+        p.alleles = {1, 1};
+        p.male = p.male && marker.sex_linked;  // the sexes count on the X only
+    }
+    if (!same_shape(expected, expected_persons, marker.sex_linked)) {
+        expected = {expected_persons, marker.sex_linked, {}};
+        expected.by_second.resize(persons.size());
+    }
 
     // One peel serves every pair of a second member.
     std::vector<std::vector<std::size_t>> pairs_of(n);
     std::vector<int> seconds;
+    bool expected_missing = false;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         if (pairs_of[pairs[k].second].empty()) seconds.push_back(pairs[k].second);
         pairs_of[pairs[k].second].push_back(k);
+        expected_missing = expected_missing || expected.by_second[pairs[k].second].empty();
     }
+    // A shape met before has passed the model's checks, which look at the shape alone.
+    constexpr std::array<double, 1> kOneAllele = {1.0};
+    std::optional<IbdModel> expected_model;
+    if (expected_missing) {
+        expected_model = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
+    }
+    const IbdModel observed =
+        model_of(persons, observed_persons, marker.frequencies, marker.sex_linked);
     std::vector<std::array<Sharing, 2>> values(pairs.size());
-    std::atomic<std::size_t> next = 0;
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto work = [&] {
-        try {
-            for (std::size_t k = next++; k < seconds.size(); k = next++) {
-                const int second = seconds[k];
-                const std::array<std::vector<IbdSharing>, 2> cases = {
-                    pedigree::sharing_with(expected, second), pedigree::sharing_with(observed, second)};
-                for (std::size_t pair : pairs_of[second]) {
-                    for (std::size_t c = 0; c < 2; ++c) {
-                        const IbdSharing& s = cases[c][pairs[pair].first];
-                        values[pair][c] = {static_cast<float>(s[0]), static_cast<float>(s[1]),
-                                           static_cast<float>(s[2])};
-                    }
-                }
+    const double work = peel_work(observed) * static_cast<double>(seconds.size());
+    const auto threads = static_cast<std::size_t>(work / kWorkPerThread) + 1;
+    workers.run(seconds.size(), threads, [&](std::size_t k) {
+        const int second = seconds[k];
+        std::vector<IbdSharing>& expected_case = expected.by_second[second];
+        if (expected_case.empty()) expected_case = pedigree::sharing_with(*expected_model, second);
+        const std::vector<IbdSharing> observed_case = pedigree::sharing_with(observed, second);
+        for (std::size_t pair : pairs_of[second]) {
+            for (std::size_t c = 0; c < 2; ++c) {
+                const IbdSharing& s = (c == 0 ? expected_case : observed_case)[pairs[pair].first];
+                values[pair][c] = {static_cast<float>(s[0]), static_cast<float>(s[1]),
+                                   static_cast<float>(s[2])};
             }
-        } catch (...) {
-            const std::lock_guard lock(failure_lock);
-            failure = std::current_exception();
-            next = seconds.size();
         }
-    };
-    // The calling thread works too; a helper that cannot be started leaves its share to the
-    // others, which changes no value.
-    const std::size_t workers =
-        std::min(seconds.size(), static_cast<std::size_t>(std::max(threads, 1)));
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < workers; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
+    });
     return values;
+}
+
+std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> persons,
+                                                        const MarkerLocus& marker,
+                                                        std::span<const MemberPair> pairs,
+                                                        int threads) {
+    Workers workers(threads);
+    ExpectedCases expected;
+    return builtin_pair_values(persons, marker, pairs, workers, expected);
 }
 
 void BuiltinPairs::queue(const PedigreePtr& persons) { pedigrees_.push_back(persons); }
@@ -330,7 +350,7 @@ PairValues BuiltinPairs::next() {
         at_ = 0;
         if (pairs.empty()) continue;
         if (!marker_) marker_ = read_marker_locus(data_file_);
-        values_ = builtin_pair_values(*persons, *marker_, pairs, threads_);
+        values_ = builtin_pair_values(*persons, *marker_, pairs, workers_, expected_);
     }
     const std::array<Sharing, 2>& values = values_[at_++];
     return {values[0], values[1]};

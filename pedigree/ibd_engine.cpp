@@ -1,10 +1,11 @@
 // The model of a pedigree for the builtin engine, built on the pedigree core: its nuclear
-// families, the checks of its structure, the merging of alleles nobody shows, and genotype
-// elimination on ordered genotypes.
+// families, the checks of its structure, the merging of alleles nobody shows, genotype
+// elimination on ordered genotypes, and the lumping of alleles person by person.
 #include "ibd_engine.h"
 
 #include <optional>
 
+#include "allele_lumping.h"
 #include "elimination.h"
 #include "topology.h"
 
@@ -104,6 +105,8 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     if (const auto at = eliminate(model, families)) {
         return IbdFault{IbdFaultKind::kInconsistent, *at};
     }
+    lump_alleles(model);
+    write_in_stand_ins(model);
     model.families = std::move(families.families);
     model.memberships = std::move(families.memberships);
     return model;

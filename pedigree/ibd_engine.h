@@ -56,10 +56,12 @@ struct IbdModel {
     std::vector<IbdPerson> persons;           ///< by position, alleles from 0, -1 untyped
     std::vector<std::vector<int>> genotypes;  ///< by position: the genotypes still possible,
                                               ///< paternal * alleles + maternal (a man on the
-                                              ///< X: his allele)
+                                              ///< X: his allele), in the person's stand-ins
     std::vector<IbdFamily> families;          ///< the nuclear families
     std::vector<std::vector<IbdMembership>> memberships;  ///< by position
     std::vector<int> order;  ///< all positions, parents before children
+    std::vector<std::vector<int>> stand_ins;  ///< by position, by allele: the allele that stands
+                                              ///< for it in the person's genotypes
 };
 
 /// Builds the model of a pedigree: checks its parents and alleles, refuses a person who is

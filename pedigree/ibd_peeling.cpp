@@ -25,6 +25,8 @@ Poly times(const Poly& a, const Poly& b) {
     return {a[0] * b[0], a[0] * b[1] + a[1] * b[0], a[0] * b[2] + a[1] * b[1] + a[2] * b[0]};
 }
 
+bool is_zero(const Poly& a) { return a[0] == 0.0 && a[1] == 0.0 && a[2] == 0.0; }
+
 void add_times(Poly& to, const Poly& a, double w) {
     to[0] += w * a[0];
     to[1] += w * a[1];
@@ -60,6 +62,7 @@ class Peel {
         : model_(model),
           genes_(2 * static_cast<int>(model.frequencies.size())),
           n_(static_cast<int>(model.persons.size())) {
+        build_gene_maps();
         build_states(second);
         to_family_.resize(model.families.size());
         to_person_.resize(model.families.size());
@@ -77,6 +80,8 @@ class Peel {
         return slot == 0 ? f.father : slot == 1 ? f.mother : f.children[slot - 2];
     }
     bool hemizygous(int person) const { return model_.x_linked && model_.persons[person].male; }
+    void build_gene_maps();
+    double frequency(int person, int allele) const;
     void build_states(int second);
     std::vector<Poly> person_message(int person, int skip_family) const;
     void family_messages(int family, int up_slot, bool outward);
@@ -92,17 +97,42 @@ class Peel {
         std::vector<Poly> by_gene;
         std::vector<Poly> to_genes;
         std::vector<std::array<Transmission, 2>> from_father;
+        std::vector<std::size_t> live;  // the mothers' states that count
     };
 
     const IbdModel& model_;
-    Scratch scratch_;
     int genes_;
     int n_;
+    std::vector<std::vector<std::int16_t>> gene_maps_;  // [person][parent's gene]: the child's
     std::vector<std::vector<State>> states_;
     std::vector<std::vector<Poly>> own_;
     std::vector<std::vector<std::vector<Poly>>> to_family_;  // [family][slot]
     std::vector<std::vector<std::vector<Poly>>> to_person_;  // [family][slot]
 };
+
+// A gene reaches a child as the child's stand-in of its allele, with its mark; the gene count
+// (no paternal gene on the X) stays as it is.
+void Peel::build_gene_maps() {
+    gene_maps_.assign(n_, {});
+    for (int p = 0; p < n_; ++p) {
+        std::vector<std::int16_t>& map = gene_maps_[p];
+        map.reserve(static_cast<std::size_t>(genes_) + 1);
+        for (int gene = 0; gene <= genes_; ++gene) {
+            map.push_back(static_cast<std::int16_t>(
+                gene < genes_ ? 2 * model_.stand_ins[p][gene / 2] + gene % 2 : gene));
+        }
+    }
+}
+
+// A founder's allele weighs the frequencies of all alleles it stands for.
+double Peel::frequency(int person, int allele) const {
+    double sum = 0.0;
+    const std::vector<int>& stand_in = model_.stand_ins[person];
+    for (std::size_t a = 0; a < stand_in.size(); ++a) {
+        if (stand_in[a] == allele) sum += model_.frequencies[a];
+    }
+    return sum;
+}
 
 // Only genes that descend from a founder among the second member's ancestors can be copies of
 // the second member's genes; all others stay unmarked.
@@ -133,20 +163,29 @@ void Peel::build_states(int second) {
         can_mark[p] = paternal_marks + maternal_marks > 0;
         const int lowest_paternal = p == second ? paternal_marks : 0;
         const int lowest_maternal = p == second ? maternal_marks : 0;
+        const std::size_t most = model_.genotypes[p].size() *
+                                 static_cast<std::size_t>(paternal_marks - lowest_paternal + 1) *
+                                 static_cast<std::size_t>(maternal_marks - lowest_maternal + 1);
+        states_[p].reserve(most);
+        own_[p].reserve(most);
         for (int code : model_.genotypes[p]) {
             const int a = hemizygous(p) ? -1 : code / m;
             const int b = hemizygous(p) ? code : code % m;
             for (int x = lowest_paternal; x <= paternal_marks; ++x) {
                 for (int y = lowest_maternal; y <= maternal_marks; ++y) {
                     const int pat = a == -1 ? genes_ : 2 * a + x;
+                    const int mat = 2 * b + y;
+                    // A founder's two genes play the same part in every family, so of its
+                    // states (g, h) and (h, g) one stands for both.
+                    if (founder && a != -1 && pat > mat) continue;
                     states_[p].push_back(
-                        {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(2 * b + y)});
+                        {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(mat)});
                     // Only a founder's genes carry the frequencies and the q of a mark.
                     Poly weight = kOne;
                     if (founder) {
                         weight = Poly{};
-                        weight[x + y] =
-                            model_.frequencies[b] * (a == -1 ? 1.0 : model_.frequencies[a]);
+                        weight[x + y] = frequency(p, b) * (a == -1 ? 1.0 : frequency(p, a)) *
+                                        (a != -1 && pat != mat ? 2.0 : 1.0);
                     }
                     own_[p].push_back(weight);
                 }
@@ -179,7 +218,8 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     const std::size_t mothers = of_mother.size();
     const int rows = genes_ + 1;
 
-    Scratch& buffers = scratch_;
+    // The buffers outlive the peel: a thread peels many pedigrees one after another.
+    thread_local Scratch buffers;
     for (auto* tables : {&buffers.dense, &buffers.out, &buffers.row, &buffers.before}) {
         if (tables->size() < static_cast<std::size_t>(slots)) tables->resize(slots);
     }
@@ -195,6 +235,7 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     auto& by_gene = buffers.by_gene;
     auto& to_genes = buffers.to_genes;
     auto& from_father = buffers.from_father;
+    auto& live = buffers.live;
 
     // Each child's incoming message as a dense table over (paternal gene, maternal gene).
     for (int slot = 2; slot < slots; ++slot) {
@@ -215,23 +256,39 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
     const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
     const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
     for (int slot = 2; slot < slots; ++slot) row[slot].assign(mothers, kOne);
+    // A state whose incoming message is zero adds nothing to what is summed over it, unless
+    // the message being summed is its own: the mother's states in that case all count.
+    live.clear();
+    for (std::size_t mi = 0; mi < mothers; ++mi) {
+        if (is_target(1) || !is_zero((*in_mother)[mi])) live.push_back(mi);
+    }
     all.resize(mothers);
     after.resize(mothers);
+    // The children's slots that take a message lie from first_target to below last_target.
+    int first_target = slots;
+    int last_target = 2;
+    for (int slot = 2; slot < slots; ++slot) {
+        if (!is_target(slot)) continue;
+        first_target = std::min(first_target, slot);
+        last_target = slot + 1;
+    }
     by_gene.resize(genes_);
     to_genes.resize(genes_);
 
     for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+        if (!is_target(0) && is_zero((*in_father)[fi])) continue;
         const State f = of_father[fi];
         for (int slot = 2; slot < slots; ++slot) {
             // A father passes either gene with chance 1/2; on the X his one gene to a
             // daughter and none to a son (a weight of 0 leaves the second entry unused).
             const int child = fam.children[slot - 2];
+            const std::vector<std::int16_t>& map = gene_maps_[child];
             if (!model_.x_linked) {
-                from_father[slot] = {{{f.paternal, 0.5}, {f.maternal, 0.5}}};
+                from_father[slot] = {{{map[f.paternal], 0.5}, {map[f.maternal], 0.5}}};
             } else if (hemizygous(child)) {
                 from_father[slot] = {{{genes_, 1.0}, {genes_, 0.0}}};
             } else {
-                from_father[slot] = {{{f.maternal, 1.0}, {f.maternal, 0.0}}};
+                from_father[slot] = {{{map[f.maternal], 1.0}, {map[f.maternal], 0.0}}};
             }
             if (!has_input(slot)) continue;
             std::fill(by_gene.begin(), by_gene.end(), Poly{});
@@ -240,38 +297,40 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
                 const Poly* table = &dense[slot][t.gene * genes_];
                 for (int g = 0; g < genes_; ++g) add_times(by_gene[g], table[g], t.weight);
             }
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
+            for (const std::size_t mi : live) {
                 Poly& r = row[slot][mi];
                 r = Poly{};
-                add_times(r, by_gene[of_mother[mi].paternal], 0.5);
-                add_times(r, by_gene[of_mother[mi].maternal], 0.5);
+                add_times(r, by_gene[map[of_mother[mi].paternal]], 0.5);
+                add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
             }
         }
-        // Products of the rows of the children before each one, then of all of them.
+        // Products of the rows of the children before each one, then of all of them; only
+        // the products that a message takes are formed.
         std::fill(all.begin(), all.end(), kOne);
-        for (int slot = 2; slot < slots; ++slot) {
+        for (int slot = 2; slot < (is_target(0) || is_target(1) ? slots : last_target); ++slot) {
             if (is_target(slot)) before[slot] = all;
-            for (std::size_t mi = 0; mi < mothers; ++mi) all[mi] = times(all[mi], row[slot][mi]);
+            for (const std::size_t mi : live) all[mi] = times(all[mi], row[slot][mi]);
         }
         if (is_target(0)) {
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
+            for (const std::size_t mi : live) {
                 add_times(out[0][fi], times((*in_mother)[mi], all[mi]), 1.0);
             }
         }
         if (is_target(1)) {
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
+            for (const std::size_t mi : live) {
                 add_times(out[1][mi], times((*in_father)[fi], all[mi]), 1.0);
             }
         }
         std::fill(after.begin(), after.end(), kOne);
-        for (int slot = slots - 1; slot >= 2; --slot) {
+        for (int slot = slots - 1; slot >= first_target; --slot) {
             if (is_target(slot)) {
+                const std::vector<std::int16_t>& map = gene_maps_[fam.children[slot - 2]];
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
-                for (std::size_t mi = 0; mi < mothers; ++mi) {
+                for (const std::size_t mi : live) {
                     const Poly w = times(times((*in_father)[fi], (*in_mother)[mi]),
                                          times(before[slot][mi], after[mi]));
-                    add_times(to_genes[of_mother[mi].paternal], w, 0.5);
-                    add_times(to_genes[of_mother[mi].maternal], w, 0.5);
+                    add_times(to_genes[map[of_mother[mi].paternal]], w, 0.5);
+                    add_times(to_genes[map[of_mother[mi].maternal]], w, 0.5);
                 }
                 for (const Transmission& t : from_father[slot]) {
                     if (t.weight == 0.0) continue;
@@ -279,9 +338,8 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
                     for (int g = 0; g < genes_; ++g) add_times(table[g], to_genes[g], t.weight);
                 }
             }
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
-                after[mi] = times(after[mi], row[slot][mi]);
-            }
+            if (slot == first_target) break;
+            for (const std::size_t mi : live) after[mi] = times(after[mi], row[slot][mi]);
         }
     }
 
@@ -291,10 +349,10 @@ void Peel::family_messages(int family, int up_slot, bool outward) {
         if (slot < 2) {
             message = std::move(out[slot]);
         } else {
-            const int child = fam.children[slot - 2];
-            message.clear();
-            for (const State st : states_[child]) {
-                message.push_back(out[slot][st.paternal * genes_ + st.maternal]);
+            const std::vector<State>& states = states_[fam.children[slot - 2]];
+            message.resize(states.size());
+            for (std::size_t s = 0; s < states.size(); ++s) {
+                message[s] = out[slot][states[s].paternal * genes_ + states[s].maternal];
             }
         }
         rescale(message);

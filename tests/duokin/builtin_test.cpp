@@ -265,6 +265,34 @@ TEST(BuiltinPairValues, ThreadsLeaveTheValues) {
     EXPECT_EQ(builtin_pair_values(kInformative, equal_alleles(4), pairs, 4), one);
 }
 
+TEST(BuiltinPairValues, TheExpectedCaseIsKeptForPedigreesOfTheSameShapeOnly) {
+    std::vector<MemberPair> pairs;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            if (i != j) pairs.push_back({i, j});
+        }
+    }
+    // The same parents with other sexes: the same shape for an autosomal marker, another on
+    // the X, where brothers and sisters share differently.
+    std::vector<Person> other_sexes = kInformative;
+    other_sexes[2].sex = kFemale;
+    other_sexes[5].sex = kMale;
+    Workers workers(2);
+    for (const bool x_linked : {false, true}) {
+        const MarkerLocus marker = equal_alleles(4, x_linked);
+        std::vector<Person> families[] = {kInformative, other_sexes, kInformative};
+        ExpectedCases kept;
+        for (std::vector<Person>& family : families) {
+            if (x_linked) {
+                for (Person& p : family) p.alleles = "0 0";
+            }
+            EXPECT_EQ(builtin_pair_values(family, marker, pairs, workers, kept),
+                      builtin_pair_values(family, marker, pairs, 1))
+                << (x_linked ? "X-linked" : "autosomal");
+        }
+    }
+}
+
 TEST(BuiltinPairValues, RefusesWhatItCannotAnalyse) {
     // The family with its person at position `at` replaced, or with `p` added when at is -1.
     const auto with = [](const std::vector<Person>& family, int at, Person p) {

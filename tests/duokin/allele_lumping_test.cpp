@@ -1,0 +1,114 @@
+#include "allele_lumping.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "ibd_engine.h"
+
+namespace pedigree {
+namespace {
+
+// The model without lumping and without elimination: every allele stands for itself, an
+// untyped person keeps every genotype and a typed one both orders of its alleles. Peeling it
+// sums every term, so it is the reference the prepared model must match.
+IbdModel unreduced(IbdModel model) {
+    const int m = static_cast<int>(model.frequencies.size());
+    for (std::size_t i = 0; i < model.persons.size(); ++i) {
+        std::vector<int>& stand_in = model.stand_ins[i];
+        for (int a = 0; a < m; ++a) stand_in[a] = a;
+        const auto [a, b] = model.persons[i].alleles;
+        const bool hemizygous = model.x_linked && model.persons[i].male;
+        std::vector<int>& codes = model.genotypes[i];
+        codes.clear();
+        for (int code = 0; code < (hemizygous ? m : m * m); ++code) {
+            const int x = hemizygous ? code : code / m;
+            const int y = hemizygous ? code : code % m;
+            if (a == -1 || (x == a && y == b) || (x == b && y == a)) codes.push_back(code);
+        }
+    }
+    return model;
+}
+
+// A random loopless pedigree: founders, children of earlier couples, and persons who marry a
+// new founder; genotypes dropped from the founders (consistent data), some persons untyped.
+std::vector<IbdPerson> random_pedigree(std::mt19937& rng, int alleles, bool x_linked) {
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<IbdPerson> persons(2);
+    persons[0].male = true;
+    std::vector<std::array<int, 2>> couples = {{0, 1}};
+    const int n = 3 + pick(8);
+    while (static_cast<int>(persons.size()) < n) {
+        if (pick(3) == 0) {
+            const int partner = pick(static_cast<int>(persons.size()));
+            IbdPerson spouse;
+            spouse.male = !persons[partner].male;
+            persons.push_back(spouse);
+            const int added = static_cast<int>(persons.size()) - 1;
+            couples.push_back(spouse.male ? std::array{added, partner}
+                                          : std::array{partner, added});
+        } else {
+            const auto [father, mother] = couples[pick(static_cast<int>(couples.size()))];
+            IbdPerson child;
+            child.father = father;
+            child.mother = mother;
+            child.male = pick(2) == 0;
+            persons.push_back(child);
+        }
+    }
+    for (IbdPerson& p : persons) {
+        const int from_mother = p.father == -1 ? 1 + pick(alleles)
+                                               : persons[p.mother].alleles[pick(2)];
+        int from_father = p.father == -1 ? 1 + pick(alleles)
+                                         : persons[p.father].alleles[pick(2)];
+        if (x_linked && p.father != -1) from_father = persons[p.father].alleles[0];
+        p.alleles = x_linked && p.male ? std::array{from_mother, from_mother}
+                                       : std::array{from_father, from_mother};
+    }
+    // Untyped persons are blanked only now, so that the typed ones stay consistent.
+    std::vector<IbdPerson> typed = persons;
+    for (IbdPerson& p : typed) {
+        if (pick(2) == 0) p.alleles = {0, 0};
+    }
+    return typed;
+}
+
+TEST(AlleleLumping, LeavesEverySharingAsTheFullPeelGives) {
+    std::mt19937 rng(20241218);
+    int lumped = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int alleles = 1 + static_cast<int>(rng() % 6);
+        const bool x_linked = round % 4 == 3;
+        const std::vector<IbdPerson> persons = random_pedigree(rng, alleles, x_linked);
+        std::vector<double> frequencies(alleles);
+        for (double& f : frequencies) f = 1.0 + static_cast<double>(rng() % 9);
+        double sum = 0.0;
+        for (double f : frequencies) sum += f;
+        for (double& f : frequencies) f /= sum;
+        const auto prepared = prepare_model(persons, frequencies, x_linked);
+        ASSERT_TRUE(std::holds_alternative<IbdModel>(prepared)) << "round " << round;
+        const IbdModel& model = std::get<IbdModel>(prepared);
+        const IbdModel full = unreduced(model);
+        for (std::size_t i = 0; i < persons.size(); ++i) {
+            for (std::size_t a = 0; a < model.frequencies.size(); ++a) {
+                lumped += model.stand_ins[i][a] != static_cast<int>(a);
+            }
+        }
+        for (int second = 0; second < static_cast<int>(persons.size()); ++second) {
+            const std::vector<IbdSharing> got = sharing_with(model, second);
+            const std::vector<IbdSharing> want = sharing_with(full, second);
+            for (std::size_t first = 0; first < persons.size(); ++first) {
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(got[first][k], want[first][k], 1e-12)
+                        << "round " << round << ", pair " << first << " " << second;
+                }
+            }
+        }
+    }
+    // The rounds must exercise the lumping, not only the full genotype lists.
+    EXPECT_GT(lumped, 300);
+}
+
+}  // namespace
+}  // namespace pedigree
