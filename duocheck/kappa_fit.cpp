@@ -1,0 +1,176 @@
+// The fit works on x = (k1, k2), with k0 = 1 - k1 - k2, where the log-likelihood is concave: an
+// active-set Newton method finds its maximum over the triangle of proper kappas. When that
+// maximum lies outside the reachable region (k1^2 < 4 k0 k2), the maximum over the region lies
+// on its boundary, the curve k = (t^2, 2t(1 - t), (1 - t)^2), which is searched in t.
+#include "kappa_fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace duocheck {
+
+namespace {
+
+// Products of this many markers' terms stay within a double's range (every term below 1e24,
+// frequencies being at least 1e-12) before their exponent is taken out.
+constexpr std::size_t kTermsPerProduct = 4;
+constexpr int kMaxNewtonSteps = 100;
+constexpr int kMaxHalvings = 40;
+constexpr double kConverged = 1e-11;
+constexpr int kCurveGrid = 20;
+constexpr int kGoldenSteps = 40;
+
+Kappa kappa_at(double k1, double k2) { return {std::max(0.0, 1.0 - k1 - k2), k1, k2}; }
+
+struct Derivatives {
+    double g1 = 0.0, g2 = 0.0;               // the gradient in (k1, k2)
+    double h11 = 0.0, h12 = 0.0, h22 = 0.0;  // the Hessian, negative semidefinite
+};
+
+Derivatives derivatives(std::span<const double> ibd1, std::span<const double> ibd2,
+                        const Kappa& k) {
+    Derivatives d;
+    for (std::size_t m = 0; m < ibd1.size(); ++m) {
+        const double inverse = 1.0 / (k[0] + k[1] * ibd1[m] + k[2] * ibd2[m]);
+        const double a = (ibd1[m] - 1.0) * inverse;
+        const double b = (ibd2[m] - 1.0) * inverse;
+        d.g1 += a;
+        d.g2 += b;
+        d.h11 -= a * a;
+        d.h12 -= a * b;
+        d.h22 -= b * b;
+    }
+    return d;
+}
+
+// A step direction and the gain the quadratic model predicts for it.
+struct Direction {
+    double d1 = 0.0, d2 = 0.0;
+    double gain = 0.0;
+};
+
+Direction along(const Derivatives& d, double e1, double e2) {
+    const double slope = d.g1 * e1 + d.g2 * e2;
+    const double curvature = d.h11 * e1 * e1 + 2.0 * d.h12 * e1 * e2 + d.h22 * e2 * e2;
+    // Without curvature the step runs to the edge of the triangle.
+    const double s = curvature < 0.0 ? -slope / curvature : (slope > 0.0 ? 2.0 : -2.0);
+    return {s * e1, s * e2, s * slope + 0.5 * s * s * curvature};
+}
+
+// The best direction of ascent that does not leave the triangle at once, from the Newton step
+// and the moves along (or parallel to) its edges; gain 0 when there is none, at the maximum.
+Direction best_direction(const Derivatives& d, double k1, double k2) {
+    const bool at1 = k1 <= 0.0, at2 = k2 <= 0.0, at0 = k1 + k2 >= 1.0;
+    const auto feasible = [&](const Direction& s) {
+        return (!at1 || s.d1 >= 0.0) && (!at2 || s.d2 >= 0.0) && (!at0 || s.d1 + s.d2 <= 0.0) &&
+               s.d1 * d.g1 + s.d2 * d.g2 > 0.0;
+    };
+    const double det = d.h11 * d.h22 - d.h12 * d.h12;
+    if (d.h11 < 0.0 && det > 1e-12 * d.h11 * d.h22) {
+        const Direction newton{-(d.h22 * d.g1 - d.h12 * d.g2) / det,
+                               -(d.h11 * d.g2 - d.h12 * d.g1) / det, 0.0};
+        if (feasible(newton)) return {newton.d1, newton.d2, 1.0};
+    }
+    Direction best;
+    const std::array<std::array<double, 2>, 4> edges = {
+        {{0.0, 1.0}, {1.0, 0.0}, {1.0, -1.0}, {d.g1, d.g2}}};
+    for (const auto& [e1, e2] : edges) {
+        const Direction s = along(d, e1, e2);
+        if (feasible(s) && s.gain > best.gain) best = s;
+    }
+    return best;
+}
+
+Kappa fit_on_triangle(std::span<const double> ibd1, std::span<const double> ibd2) {
+    // Full sibs, inside the triangle, where no marker rules the kappa out.
+    double k1 = 0.5, k2 = 0.25;
+    double here = log_likelihood(ibd1, ibd2, kappa_at(k1, k2));
+    for (int step = 0; step < kMaxNewtonSteps; ++step) {
+        const Direction d = best_direction(derivatives(ibd1, ibd2, kappa_at(k1, k2)), k1, k2);
+        if (d.gain <= 0.0) break;
+        // The longest step that stays in the triangle, and which edge stops it.
+        double reach = 1.0;
+        int edge = -1;
+        if (d.d1 < 0.0 && k1 / -d.d1 < reach) reach = k1 / -d.d1, edge = 1;
+        if (d.d2 < 0.0 && k2 / -d.d2 < reach) reach = k2 / -d.d2, edge = 2;
+        if (d.d1 + d.d2 > 0.0 && (1.0 - k1 - k2) / (d.d1 + d.d2) < reach) {
+            reach = (1.0 - k1 - k2) / (d.d1 + d.d2), edge = 0;
+        }
+        bool moved = false;
+        for (int halving = 0; halving < kMaxHalvings && !moved; ++halving, reach *= 0.5) {
+            double n1 = k1 + reach * d.d1, n2 = k2 + reach * d.d2;
+            if (halving == 0 && edge == 1) n1 = 0.0;
+            if (halving == 0 && edge == 2) n2 = 0.0;
+            if (halving == 0 && edge == 0) n2 = 1.0 - n1;
+            n1 = std::clamp(n1, 0.0, 1.0);
+            n2 = std::clamp(n2, 0.0, 1.0 - n1);
+            const double there = log_likelihood(ibd1, ibd2, kappa_at(n1, n2));
+            if (there >= here) {
+                moved = true;
+                const double gain = there - here;
+                k1 = n1, k2 = n2, here = there;
+                if (gain < kConverged * (1.0 + std::abs(here)) && edge == -1)
+                    step = kMaxNewtonSteps;
+            }
+        }
+        if (!moved) break;
+    }
+    return kappa_at(k1, k2);
+}
+
+Kappa on_curve(double t) { return {t * t, 2.0 * t * (1.0 - t), (1.0 - t) * (1.0 - t)}; }
+
+Kappa fit_on_curve(std::span<const double> ibd1, std::span<const double> ibd2) {
+    const auto value = [&](double t) { return log_likelihood(ibd1, ibd2, on_curve(t)); };
+    int best = 0;
+    double best_value = value(0.0);
+    for (int i = 1; i <= kCurveGrid; ++i) {
+        const double v = value(static_cast<double>(i) / kCurveGrid);
+        if (v > best_value) best = i, best_value = v;
+    }
+    // Golden section between the neighbours of the best point of the grid.
+    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+    double lo = std::max(0, best - 1) / static_cast<double>(kCurveGrid);
+    double hi = std::min(kCurveGrid, best + 1) / static_cast<double>(kCurveGrid);
+    double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
+    double v1 = value(x1), v2 = value(x2);
+    for (int step = 0; step < kGoldenSteps; ++step) {
+        if (v1 >= v2) {
+            hi = x2, x2 = x1, v2 = v1;
+            x1 = hi - ratio * (hi - lo), v1 = value(x1);
+        } else {
+            lo = x1, x1 = x2, v1 = v2;
+            x2 = lo + ratio * (hi - lo), v2 = value(x2);
+        }
+    }
+    const double t = v1 >= v2 ? x1 : x2;
+    return std::max(v1, v2) > best_value ? on_curve(t)
+                                         : on_curve(static_cast<double>(best) / kCurveGrid);
+}
+
+}  // namespace
+
+double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2,
+                      const Kappa& kappa) {
+    double product = 1.0;
+    long exponent = 0;
+    for (std::size_t m = 0; m < ibd1.size();) {
+        for (const std::size_t end = std::min(ibd1.size(), m + kTermsPerProduct); m < end; ++m) {
+            product *= kappa[0] + kappa[1] * ibd1[m] + kappa[2] * ibd2[m];
+        }
+        if (product == 0.0) return -std::numeric_limits<double>::infinity();
+        int e = 0;
+        product = std::frexp(product, &e);
+        exponent += e;
+    }
+    return std::log(product) + static_cast<double>(exponent) * std::log(2.0);
+}
+
+Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2) {
+    const Kappa best = fit_on_triangle(ibd1, ibd2);
+    return possible(best) ? best : fit_on_curve(ibd1, ibd2);
+}
+
+}  // namespace duocheck

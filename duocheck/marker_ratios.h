@@ -1,0 +1,48 @@
+// The evidence one marker gives about a pair: the likelihood of the two persons' genotypes
+// given that they share one or two alleles IBD, each against the likelihood given none, under
+// a model of genotyping errors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace duocheck {
+
+/// A genotype: two allele numbers from 1, {0, 0} untyped.
+using Genotype = std::array<std::uint8_t, 2>;
+
+/// Most alleles a marker may have, so that an allele number fits a Genotype.
+inline constexpr int kMaxAlleles = 255;
+
+/// The likelihood ratios of a pair's genotypes at one marker: given IBD 1, and given IBD 2,
+/// against given IBD 0.
+struct Ratios {
+    double ibd1 = 1.0;  ///< P(genotypes | IBD 1) / P(genotypes | IBD 0)
+    double ibd2 = 1.0;  ///< P(genotypes | IBD 2) / P(genotypes | IBD 0)
+};
+
+/// The ratios of two typed genotypes; inverse holds 1 / frequency by allele number (index 0
+/// unused). With rate error each person's genotype is, independently, replaced by one drawn
+/// from the population, so a ratio r becomes (1 - error)^2 r + 1 - (1 - error)^2: no single
+/// genotype can rule a relationship out unless error is 0.
+inline Ratios marker_ratios(Genotype first, Genotype second, std::span<const double> inverse,
+                            double error) {
+    const int a = first[0], b = first[1], c = second[0], d = second[1];
+    // Given IBD 1 the shared allele is either allele of the first person, with chance 1/2 each;
+    // the second person's other allele comes from the population.
+    const auto given_shared = [&](int x) {
+        if (c == d) return x == c ? inverse[c] : 0.0;
+        return 0.5 * ((x == c ? inverse[c] : 0.0) + (x == d ? inverse[d] : 0.0));
+    };
+    const double ibd1 = 0.5 * (given_shared(a) + given_shared(b));
+    // Given IBD 2 the genotypes are one: the ratio is 1 / P(genotype).
+    const bool same = (a == c && b == d) || (a == d && b == c);
+    const double ibd2 = !same    ? 0.0
+                        : a == b ? inverse[a] * inverse[a]
+                                 : 0.5 * inverse[a] * inverse[b];
+    const double kept = (1.0 - error) * (1.0 - error);
+    return {kept * ibd1 + (1.0 - kept), kept * ibd2 + (1.0 - kept)};
+}
+
+}  // namespace duocheck
