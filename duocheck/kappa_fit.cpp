@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace duocheck {
@@ -14,13 +16,32 @@ namespace duocheck {
 namespace {
 
 // Products of this many markers' terms stay within a double's range (every term below 1e24,
-// frequencies being at least 1e-12) before their exponent is taken out.
+// frequencies being at least 1e-12) before their exponent is taken out; the loop is written
+// for four.
 constexpr std::size_t kTermsPerProduct = 4;
 constexpr int kMaxNewtonSteps = 100;
 constexpr int kMaxHalvings = 40;
 constexpr double kConverged = 1e-11;
-constexpr int kCurveGrid = 20;
-constexpr int kGoldenSteps = 40;
+constexpr int kCurveGrid = 10;
+constexpr int kCurveSteps = 60;
+constexpr double kCurveTolerance = 1e-10;
+
+// Moves the binary exponent of a positive value into exponent, leaving it in [0.5, 1); zero,
+// subnormal and infinite values go the slow way.
+void take_exponent(double& value, long& exponent) {
+    constexpr std::uint64_t kExponentBits = 0x7ffULL << 52;
+    constexpr std::uint64_t kHalf = 1022ULL << 52;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<long>((bits & kExponentBits) >> 52);
+    if (biased == 0 || biased == 0x7ff) {
+        int e = 0;
+        value = std::frexp(value, &e);
+        exponent += e;
+        return;
+    }
+    exponent += biased - 1022;
+    value = std::bit_cast<double>((bits & ~kExponentBits) | kHalf);
+}
 
 Kappa kappa_at(double k1, double k2) { return {std::max(0.0, 1.0 - k1 - k2), k1, k2}; }
 
@@ -83,9 +104,9 @@ Direction best_direction(const Derivatives& d, double k1, double k2) {
     return best;
 }
 
-Kappa fit_on_triangle(std::span<const double> ibd1, std::span<const double> ibd2) {
-    // Full sibs, inside the triangle, where no marker rules the kappa out.
-    double k1 = 0.5, k2 = 0.25;
+Kappa fit_on_triangle(std::span<const double> ibd1, std::span<const double> ibd2,
+                      const Kappa& start) {
+    double k1 = start[1], k2 = start[2];
     double here = log_likelihood(ibd1, ibd2, kappa_at(k1, k2));
     for (int step = 0; step < kMaxNewtonSteps; ++step) {
         const Direction d = best_direction(derivatives(ibd1, ibd2, kappa_at(k1, k2)), k1, k2);
@@ -122,54 +143,82 @@ Kappa fit_on_triangle(std::span<const double> ibd1, std::span<const double> ibd2
 
 Kappa on_curve(double t) { return {t * t, 2.0 * t * (1.0 - t), (1.0 - t) * (1.0 - t)}; }
 
+// The slope and curvature in t of the log-likelihood along the curve, whose term at a marker
+// is the quadratic t^2 + 2t(1 - t) ibd1 + (1 - t)^2 ibd2.
+std::array<double, 2> curve_slope(std::span<const double> ibd1, std::span<const double> ibd2,
+                                  double t) {
+    double slope = 0.0, curvature = 0.0;
+    for (std::size_t m = 0; m < ibd1.size(); ++m) {
+        const double a = 1.0 - 2.0 * ibd1[m] + ibd2[m];
+        const double b = 2.0 * (ibd1[m] - ibd2[m]);
+        const double inverse = 1.0 / ((a * t + b) * t + ibd2[m]);
+        const double first = (2.0 * a * t + b) * inverse;
+        slope += first;
+        curvature += 2.0 * a * inverse - first * first;
+    }
+    return {slope, curvature};
+}
+
 Kappa fit_on_curve(std::span<const double> ibd1, std::span<const double> ibd2) {
-    const auto value = [&](double t) { return log_likelihood(ibd1, ibd2, on_curve(t)); };
+    // The grid finds the hill of the highest maximum; the likelihood need not have one only.
     int best = 0;
-    double best_value = value(0.0);
-    for (int i = 1; i <= kCurveGrid; ++i) {
-        const double v = value(static_cast<double>(i) / kCurveGrid);
+    double best_value = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i <= kCurveGrid; ++i) {
+        const double v = log_likelihood(ibd1, ibd2, on_curve(static_cast<double>(i) / kCurveGrid));
         if (v > best_value) best = i, best_value = v;
     }
-    // Golden section between the neighbours of the best point of the grid.
-    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-    double lo = std::max(0, best - 1) / static_cast<double>(kCurveGrid);
-    double hi = std::min(kCurveGrid, best + 1) / static_cast<double>(kCurveGrid);
-    double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
-    double v1 = value(x1), v2 = value(x2);
-    for (int step = 0; step < kGoldenSteps; ++step) {
-        if (v1 >= v2) {
-            hi = x2, x2 = x1, v2 = v1;
-            x1 = hi - ratio * (hi - lo), v1 = value(x1);
-        } else {
-            lo = x1, x1 = x2, v1 = v2;
-            x2 = lo + ratio * (hi - lo), v2 = value(x2);
+    double t = static_cast<double>(best) / kCurveGrid;
+    // At an end of the curve that the slope leans against, the maximum is that end.
+    if (best == 0 || best == kCurveGrid) {
+        const double slope = curve_slope(ibd1, ibd2, t)[0];
+        if ((best == 0 && slope <= 0.0) || (best == kCurveGrid && slope >= 0.0)) {
+            return on_curve(t);
         }
     }
-    const double t = v1 >= v2 ? x1 : x2;
-    return std::max(v1, v2) > best_value ? on_curve(t)
-                                         : on_curve(static_cast<double>(best) / kCurveGrid);
+    // Newton's method in t, kept within the bracket around the best point of the grid by
+    // bisection, which the slope's sign narrows.
+    double lo = std::max(0, best - 1) / static_cast<double>(kCurveGrid);
+    double hi = std::min(kCurveGrid, best + 1) / static_cast<double>(kCurveGrid);
+    for (int step = 0; step < kCurveSteps && hi - lo > kCurveTolerance; ++step) {
+        const auto [slope, curvature] = curve_slope(ibd1, ibd2, t);
+        if (!std::isfinite(slope)) break;
+        (slope > 0.0 ? lo : hi) = t;
+        const double newton = curvature < 0.0 ? t - slope / curvature : -1.0;
+        const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
+        if (std::abs(next - t) < kCurveTolerance) {
+            t = next;
+            break;
+        }
+        t = next;
+    }
+    const Kappa fit = on_curve(t);
+    return log_likelihood(ibd1, ibd2, fit) >= best_value
+               ? fit
+               : on_curve(static_cast<double>(best) / kCurveGrid);
 }
 
 }  // namespace
 
 double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2,
                       const Kappa& kappa) {
+    const auto term = [&](std::size_t m) {
+        return kappa[0] + kappa[1] * ibd1[m] + kappa[2] * ibd2[m];
+    };
     double product = 1.0;
     long exponent = 0;
-    for (std::size_t m = 0; m < ibd1.size();) {
-        for (const std::size_t end = std::min(ibd1.size(), m + kTermsPerProduct); m < end; ++m) {
-            product *= kappa[0] + kappa[1] * ibd1[m] + kappa[2] * ibd2[m];
-        }
-        if (product == 0.0) return -std::numeric_limits<double>::infinity();
-        int e = 0;
-        product = std::frexp(product, &e);
-        exponent += e;
+    std::size_t m = 0;
+    // Four terms a product, multiplied pairwise, keep the chain of dependent steps short.
+    for (; m + kTermsPerProduct <= ibd1.size(); m += kTermsPerProduct) {
+        product *= (term(m) * term(m + 1)) * (term(m + 2) * term(m + 3));
+        take_exponent(product, exponent);
     }
+    for (; m < ibd1.size(); ++m) product *= term(m);
+    if (product == 0.0) return -std::numeric_limits<double>::infinity();
     return std::log(product) + static_cast<double>(exponent) * std::log(2.0);
 }
 
-Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2) {
-    const Kappa best = fit_on_triangle(ibd1, ibd2);
+Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2, const Kappa& start) {
+    const Kappa best = fit_on_triangle(ibd1, ibd2, start);
     return possible(best) ? best : fit_on_curve(ibd1, ibd2);
 }
 

@@ -15,7 +15,8 @@ double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2
                       const Kappa& kappa);
 
 /// The kappa of greatest likelihood among those with k1^2 >= 4 k0 k2; ibd1 and ibd2 as for
-/// log_likelihood, at least one marker.
-Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2);
+/// log_likelihood, at least one marker. The search starts from start, a kappa no marker rules
+/// out; the most likely named relationship is a good one.
+Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2, const Kappa& start);
 
 }  // namespace duocheck

@@ -83,10 +83,6 @@ TEST(Fit, FindsTheBestKappaOfTheReachableRegionThatAFineGridFinds) {
         for (int markers : {3, 40, 200}) {
             std::vector<double> ibd1, ibd2;
             draw_pair(random, kind, markers, ibd1, ibd2);
-            const Kappa fit = fit_kappa(ibd1, ibd2);
-            EXPECT_TRUE(possible(fit)) << fit[0] << " " << fit[1] << " " << fit[2];
-            EXPECT_NEAR(fit[0] + fit[1] + fit[2], 1.0, 1e-12);
-            const double got = log_likelihood(ibd1, ibd2, fit);
             double grid = -INFINITY;
             constexpr int kSteps = 200;
             for (int i = 0; i <= kSteps; ++i) {
@@ -96,8 +92,16 @@ TEST(Fit, FindsTheBestKappaOfTheReachableRegionThatAFineGridFinds) {
                     if (possible(k)) grid = std::max(grid, log_likelihood(ibd1, ibd2, k));
                 }
             }
-            EXPECT_GE(got, grid - 1e-9) << "kappa " << kind[0] << " " << kind[1] << " " << kind[2]
-                                        << ", " << markers << " markers";
+            // Wherever it starts, the fit ends at the maximum.
+            for (const NamedRelationship& start : kNamed) {
+                if (std::isinf(log_likelihood(ibd1, ibd2, start.kappa))) continue;
+                const Kappa fit = fit_kappa(ibd1, ibd2, start.kappa);
+                EXPECT_TRUE(possible(fit)) << fit[0] << " " << fit[1] << " " << fit[2];
+                EXPECT_NEAR(fit[0] + fit[1] + fit[2], 1.0, 1e-12);
+                EXPECT_GE(log_likelihood(ibd1, ibd2, fit), grid - 1e-9)
+                    << "kappa " << kind[0] << " " << kind[1] << " " << kind[2] << ", " << markers
+                    << " markers, from " << start.words;
+            }
         }
     }
 }
