@@ -1,0 +1,31 @@
+// The frequency stage: each marker's alleles numbered (as a frequency file lists them, else in
+// numeric order when every label is a number, else in byte order) and their frequencies set,
+// from the frequency file or counted over the typed persons or the typed founders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "assemble.h"
+#include "conventions.h"
+#include "model.h"
+
+namespace readers {
+
+/// The frequencies a frequency file gives one marker; no labels when it gives none.
+struct GivenFrequencies {
+    std::vector<std::string> labels;  ///< the alleles in the file's order
+    std::vector<double> frequencies;  ///< one a label, summing to 1
+    std::string file;                 ///< the frequency file's name, for messages
+};
+
+/// Numbers the alleles of every marker of study, whose genotypes hold the numbers of
+/// labels[m] (by marker, in the study's order), and sets the frequencies: given[m] when it
+/// lists labels (an allele it does not list is refused, naming pedfile's line), else counted
+/// as source says, a man once on the X. An allele no typed founder carries counts once, with
+/// a warning; a marker nobody is typed at has one allele, labelled "", of frequency 1.
+void set_alleles(Study& study, const std::vector<LabelTable>& labels,
+                 const std::vector<GivenFrequencies>& given, FrequencySource source,
+                 const TextFile& pedfile, Warnings& warnings);
+
+}  // namespace readers

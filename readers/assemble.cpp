@@ -1,0 +1,139 @@
+#include "assemble.h"
+
+#include <algorithm>
+
+namespace readers {
+
+namespace {
+
+std::string listing(const std::vector<std::string>& ids) {
+    std::string text;
+    for (const std::string& id : ids) text += (text.empty() ? "" : ", ") + id;
+    return text;
+}
+
+std::string label_free(const std::unordered_map<std::string, int>& taken, std::string id) {
+    while (taken.contains(id)) id += "'";
+    return id;
+}
+
+}  // namespace
+
+std::string sex_fault(std::string_view word) {
+    return "sex " + std::string(word) + ", where 1 (or M) is male, 2 (or F) female and 0 unknown";
+}
+
+int LabelTable::number(std::string_view label, int line) {
+    const auto [entry, added] =
+        numbers_.try_emplace(std::string(label), static_cast<int>(labels_.size()) + 1);
+    if (added) {
+        labels_.emplace_back(label);
+        lines_.push_back(line);
+    }
+    return entry->second;
+}
+
+StudyBuilder::StudyBuilder(const TextFile& file, std::size_t markers,
+                           const Conventions& conventions)
+    : file_(file), conventions_(conventions), labels_(markers) {}
+
+void StudyBuilder::add(const PersonWords& person) {
+    if (conventions_.missing_parent(person.id)) {
+        throw ReadError{file_.at(person.line, "a person named " + std::string(person.id) +
+                                                  ", which stands for a missing parent")};
+    }
+    const auto [entry, added] =
+        family_index_.try_emplace(std::string(person.family), families_.size());
+    if (added) {
+        families_.emplace_back().family.id = person.family;
+        families_.back().family.genotypes.resize(labels_.size());
+    }
+    Building& building = families_[entry->second];
+    StudyFamily& family = building.family;
+    const int position = static_cast<int>(family.persons.size());
+    const auto [at, fresh] = building.position.try_emplace(std::string(person.id), position);
+    if (!fresh) {
+        throw ReadError{file_.at(person.line, "person " + std::string(person.id) + " of family " +
+                                                  family.id + " is listed again (first on line " +
+                                                  std::to_string(family.persons[at->second].line) +
+                                                  ")")};
+    }
+    family.persons.push_back(
+        {std::string(person.id), -1, -1, person.sex, Origin::kLine, person.line});
+    const auto parent = [&](std::string_view word) {
+        return conventions_.missing_parent(word) ? std::string() : std::string(word);
+    };
+    building.parents.emplace_back(parent(person.father), parent(person.mother));
+    for (std::size_t m = 0; m < labels_.size(); ++m) {
+        const auto [a, b] = person.alleles[m];
+        const bool a_missing = conventions_.missing_allele(a);
+        if (a_missing != conventions_.missing_allele(b)) {
+            throw ReadError{file_.at(person.line, "genotype " + std::string(a) + " " +
+                                                      std::string(b) +
+                                                      " is half typed: give both alleles or "
+                                                      "neither")};
+        }
+        family.genotypes[m].push_back(a_missing ? Genotype{0, 0}
+                                                : Genotype{labels_[m].number(a, person.line),
+                                                           labels_[m].number(b, person.line)});
+    }
+}
+
+// Finds every parent by label, adding the parents who have no line of their own and the other
+// parent of a child with one known parent, untyped founders both.
+void StudyBuilder::link(Building& building, Warnings& warnings) {
+    StudyFamily& family = building.family;
+    const std::size_t lines = family.persons.size();
+    std::vector<std::string> named;
+    std::vector<std::string> one_parent;
+    const auto add_person = [&](std::string id, Sex sex, Origin origin) {
+        const int position = static_cast<int>(family.persons.size());
+        building.position.emplace(id, position);
+        family.persons.push_back({std::move(id), -1, -1, sex, origin, 0});
+        for (std::vector<Genotype>& marker : family.genotypes) marker.push_back({0, 0});
+        return position;
+    };
+    for (std::size_t k = 0; k < lines; ++k) {
+        const auto& [father, mother] = building.parents[k];
+        const StudyPerson& child = family.persons[k];
+        if (!father.empty() && father == mother) {
+            throw ReadError{file_.at(
+                child.line, "father and mother of " + child.id + " are one person, " + father)};
+        }
+        const auto find = [&](const std::string& label, Sex sex) {
+            if (label.empty()) return -1;
+            const auto found = building.position.find(label);
+            if (found != building.position.end()) return found->second;
+            named.push_back(label);
+            return add_person(label, sex, Origin::kNamedParent);
+        };
+        int f = find(father, Sex::kMale);
+        int m = find(mother, Sex::kFemale);
+        if ((f == -1) != (m == -1)) {
+            one_parent.push_back(family.persons[k].id);
+            const std::string known = family.persons[k].id;
+            if (f == -1) {
+                f = add_person(label_free(building.position, known + "-father"), Sex::kMale,
+                               Origin::kAddedParent);
+            } else {
+                m = add_person(label_free(building.position, known + "-mother"), Sex::kFemale,
+                               Origin::kAddedParent);
+            }
+        }
+        family.persons[k].father = f;
+        family.persons[k].mother = m;
+    }
+    if (!named.empty()) {
+        warnings.push_back(file_.in_file("family " + family.id + ": " + listing(named) +
+                                         (named.size() == 1 ? " has" : " have") +
+                                         " no line of their own: added as untyped founders"));
+    }
+    if (!one_parent.empty()) {
+        warnings.push_back(file_.in_file("family " + family.id + ": " + listing(one_parent) +
+                                         (one_parent.size() == 1 ? " has" : " have") +
+                                         " one known parent: an untyped founder added as the "
+                                         "other"));
+    }
+}
+
+}  // namespace readers

@@ -1,0 +1,109 @@
+#include "conventions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace readers {
+
+namespace {
+
+constexpr char kEndOfFile = '\x1a';
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool listed(const std::vector<std::string>& codes, std::string_view word) {
+    return std::find(codes.begin(), codes.end(), word) != codes.end();
+}
+
+}  // namespace
+
+bool Conventions::missing_parent(std::string_view word) const {
+    return listed(missing_parents, word);
+}
+
+bool Conventions::missing_allele(std::string_view word) const {
+    return listed(missing_alleles, word);
+}
+
+std::vector<std::string> missing_list(std::string_view text) {
+    std::vector<std::string> codes;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view word = text.substr(0, comma);
+        if (word.empty()) return {};
+        codes.emplace_back(word);
+        if (comma == std::string_view::npos) return codes;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool read_sex(std::string_view word, const Conventions& conventions, Sex& sex) {
+    if (word == "1" || word == "M" || word == "m") {
+        sex = Sex::kMale;
+    } else if (word == "2" || word == "F" || word == "f") {
+        sex = Sex::kFemale;
+    } else if (word == "0" || conventions.missing_parent(word)) {
+        sex = Sex::kUnknown;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions) {
+    Sex sex = Sex::kUnknown;
+    return line.words.size() > sex_column && !read_sex(line.words[sex_column], conventions, sex);
+}
+
+TextFile::TextFile(std::string path) : path_(std::move(path)) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
+    text_ = std::move(text).str();
+    // Editors of old systems end a file with ^Z, alone or after the last line.
+    while (!text_.empty() &&
+           (text_.back() == kEndOfFile || blank(text_.back()) || text_.back() == '\n')) {
+        if (text_.back() == kEndOfFile) {
+            text_.pop_back();
+            break;
+        }
+        text_.pop_back();
+    }
+}
+
+bool TextFile::next(TextLine& line) {
+    while (at_ < text_.size()) {
+        const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+        const std::string_view text(text_.data() + at_, end - at_);
+        at_ = end + 1;
+        ++number_;
+        if (text.find('\0') != std::string_view::npos) {
+            throw ReadError{at(number_, "a zero byte stands in the line")};
+        }
+        line.number = number_;
+        line.words.clear();
+        for (std::size_t k = 0; k < text.size();) {
+            while (k < text.size() && blank(text[k])) ++k;
+            const std::size_t start = k;
+            while (k < text.size() && !blank(text[k])) ++k;
+            if (k > start) line.words.push_back(text.substr(start, k - start));
+        }
+        if (!line.words.empty() && !line.words[0].starts_with('#')) return true;
+    }
+    return false;
+}
+
+std::string TextFile::at(int line, std::string_view what) const {
+    return path_ + ":" + std::to_string(line) + ": " + std::string(what);
+}
+
+std::string TextFile::in_file(std::string_view what) const {
+    return path_ + ": " + std::string(what);
+}
+
+}  // namespace readers

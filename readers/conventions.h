@@ -1,0 +1,72 @@
+// The common conventions of pedigree files as their users write them: codes for a missing
+// parent, allele or sex, comment lines, a first line of column names, CRLF line ends and a
+// trailing end-of-file byte; and the text files read line by line under them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+
+namespace readers {
+
+/// The codes that stand for a missing parent or allele.
+struct Conventions {
+    std::vector<std::string> missing_parents = {"0", "NA", "-9", "."};  ///< a missing parent
+    std::vector<std::string> missing_alleles = {"0",  "x", "X", "NA",
+                                                "-9", ".", "N"};  ///< a missing allele
+
+    /// True when word stands for a missing parent.
+    bool missing_parent(std::string_view word) const;
+    /// True when word stands for a missing allele.
+    bool missing_allele(std::string_view word) const;
+};
+
+/// The codes of a missing allele from a comma-separated list such as "0,-,?"; empty words
+/// are refused (an empty list when any word is empty).
+std::vector<std::string> missing_list(std::string_view text);
+
+/// The sex a sex column gives: 1, M, m male; 2, F, f female; 0 and the missing-parent codes
+/// unknown. False when the word is none of them.
+bool read_sex(std::string_view word, const Conventions& conventions, Sex& sex);
+
+/// Where the frequencies of a marker come from when no frequency file gives them.
+enum class FrequencySource {
+    kAllTyped,      ///< counted over every typed person (a man once on the X)
+    kTypedFounders  ///< counted over the typed founders
+};
+
+/// One line of a text file that holds words: its number from 1 and its words.
+struct TextLine {
+    int number = 0;                       ///< the line number in the file
+    std::vector<std::string_view> words;  ///< split at blanks, tabs and carriage returns
+};
+
+/// True when line, the first of a pedigree file, is a line of column names: its sex column
+/// (sex_column, from 0) holds no sex code.
+bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions);
+
+/// A whole text file read into memory, handed out line by line without blank lines and
+/// comment lines (the first word starts with "#"); a trailing end-of-file byte (^Z) is dropped.
+class TextFile {
+  public:
+    /// Reads the file; throws ReadError "FILE: cannot open: why" when it cannot.
+    explicit TextFile(std::string path);
+    /// The next line that holds words; false at the end. The words point into the file's text.
+    bool next(TextLine& line);
+    /// The file's name as given.
+    const std::string& path() const { return path_; }
+    /// "FILE:LINE: what", the habit of every message about a line.
+    std::string at(int line, std::string_view what) const;
+    /// "FILE: what", for what no single line carries.
+    std::string in_file(std::string_view what) const;
+
+  private:
+    std::string path_;
+    std::string text_;
+    std::size_t at_ = 0;
+    int number_ = 0;
+};
+
+}  // namespace readers

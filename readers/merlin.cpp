@@ -1,0 +1,248 @@
+// The reader of MERLIN's layout: the data file names the pedigree file's columns after the
+// first five (A affection, T trait, C covariate, Z zygosity, M marker, S or S<n> skipped, E the
+// end), the map file gives CHROMOSOME MARKER POSITION and the frequency file "M name" followed
+// by "F f1 f2 ..." or "A label f" lines.
+#include <charconv>
+#include <cmath>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
+
+#include "alleles.h"
+#include "assemble.h"
+#include "maps.h"
+#include "readers.h"
+
+namespace readers {
+
+namespace {
+
+constexpr std::size_t kLeadColumns = 5;
+constexpr std::size_t kSexColumn = 4;
+// How far given frequencies may sum from 1 before the rescaling is worth a warning.
+constexpr double kSumSlack = 1e-6;
+
+// One column group of the pedigree file as the data file describes it.
+struct Column {
+    bool marker = false;    // two alleles, or one word "a/b"
+    std::size_t width = 1;  // the words a skipped group takes
+};
+
+std::optional<double> number_of(std::string_view word) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void read_data_file(const std::string& path, std::vector<Column>& columns,
+                    std::vector<StudyMarker>& markers) {
+    TextFile file(path);
+    TextLine line;
+    while (file.next(line)) {
+        const std::string_view type = line.words[0];
+        if (type == "E" || type == "e") break;
+        if (line.words.size() < 2) {
+            throw ReadError{file.at(line.number, "item " + std::string(type) + " without a name")};
+        }
+        Column column;
+        if (type == "M" || type == "m") {
+            column.marker = true;
+            markers.push_back({std::string(line.words[1]), "", 0.0, false, false, {}, {}});
+        } else if (type.size() > 1 && (type[0] == 'S' || type[0] == 's')) {
+            const std::optional<double> width = number_of(type.substr(1));
+            if (!width || *width < 1 || *width != std::floor(*width)) {
+                throw ReadError{file.at(line.number, "item " + std::string(type) +
+                                                         ": S takes a whole number of columns")};
+            }
+            column.width = static_cast<std::size_t>(*width);
+        } else if (type.size() != 1 ||
+                   std::string_view("ATCZSatczs").find(type[0]) == std::string_view::npos) {
+            throw ReadError{file.at(
+                line.number, "item " + std::string(type) + ", where A, T, C, Z, M, S or E stand")};
+        }
+        columns.push_back(column);
+    }
+    if (markers.empty()) throw ReadError{file.in_file("no marker (an M line)")};
+}
+
+// Places each marker on the map; those the map does not hold are left out with a warning.
+std::vector<std::size_t> read_map_file(const std::string& path, std::vector<StudyMarker>& markers,
+                                       Warnings& warnings) {
+    TextFile file(path);
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
+    TextLine line;
+    for (bool first = true; file.next(line); first = false) {
+        const std::optional<double> position =
+            line.words.size() >= 3 ? number_of(line.words[2]) : std::nullopt;
+        if (!position) {
+            if (first) continue;  // CHROMOSOME MARKER POSITION
+            throw ReadError{file.at(line.number, "expected CHROMOSOME MARKER POSITION")};
+        }
+        const auto found = index.find(std::string(line.words[1]));
+        if (found == index.end()) continue;
+        StudyMarker& marker = markers[found->second];
+        marker.chromosome = line.words[0];
+        marker.position = *position;
+        marker.has_position = true;
+        marker.x_linked = x_chromosome(marker.chromosome);
+    }
+    std::vector<std::size_t> order;
+    std::string unmapped;
+    for (const std::size_t m : map_order(markers)) {
+        if (markers[m].has_position) {
+            order.push_back(m);
+        } else {
+            unmapped += " " + markers[m].name;
+        }
+    }
+    if (order.empty()) throw ReadError{file.in_file("holds none of the data file's markers")};
+    if (!unmapped.empty()) {
+        warnings.push_back(
+            file.in_file("has no line for marker" +
+                         std::string(unmapped.find(' ', 1) == std::string::npos ? "" : "s") +
+                         unmapped + ": left out"));
+    }
+    return order;
+}
+
+// The frequencies of the markers the frequency file lists, by the study's marker order.
+std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
+                                                  const std::vector<StudyMarker>& markers,
+                                                  Warnings& warnings) {
+    TextFile file(path);
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
+    std::vector<GivenFrequencies> given(markers.size());
+    GivenFrequencies* current = nullptr;
+    std::vector<int> first_lines(markers.size(), 0);
+    TextLine line;
+    while (file.next(line)) {
+        const std::string_view type = line.words[0];
+        if (type == "M" || type == "m") {
+            if (line.words.size() != 2) {
+                throw ReadError{file.at(line.number, "expected M and the marker's name")};
+            }
+            const auto found = index.find(std::string(line.words[1]));
+            current = found == index.end() ? nullptr : &given[found->second];
+            if (current != nullptr) {
+                *current = {{}, {}, path};
+                first_lines[found->second] = line.number;
+            }
+            continue;
+        }
+        const bool single = type == "A" || type == "a";
+        if (!single && type != "F" && type != "f") {
+            throw ReadError{file.at(
+                line.number, "a line of type " + std::string(type) + ", where M, F or A stand")};
+        }
+        if (single && line.words.size() != 3) {
+            throw ReadError{file.at(line.number,
+                                    "expected A, the allele's label and its "
+                                    "frequency")};
+        }
+        for (std::size_t k = single ? 2 : 1; k < line.words.size(); ++k) {
+            const std::optional<double> f = number_of(line.words[k]);
+            if (!f || *f < 0.0) {
+                throw ReadError{file.at(line.number, "frequency " + std::string(line.words[k]) +
+                                                         " is not a number of 0 or more")};
+            }
+            if (current == nullptr) continue;
+            current->labels.emplace_back(single ? std::string(line.words[1])
+                                                : std::to_string(current->labels.size() + 1));
+            current->frequencies.push_back(*f);
+        }
+    }
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        GivenFrequencies& g = given[m];
+        if (g.labels.empty()) continue;
+        const double sum = std::accumulate(g.frequencies.begin(), g.frequencies.end(), 0.0);
+        if (sum <= 0.0) {
+            throw ReadError{file.at(first_lines[m],
+                                    "the frequencies of marker " + markers[m].name + " sum to 0")};
+        }
+        if (std::abs(sum - 1.0) > kSumSlack) {
+            warnings.push_back(file.at(first_lines[m],
+                                       "the frequencies of marker " + markers[m].name + " sum to " +
+                                           std::to_string(sum) + ": rescaled to sum to 1"));
+        }
+        for (double& f : g.frequencies) f /= sum;
+    }
+    return given;
+}
+
+// The marker words of one pedigree line as the data file lays them out.
+void marker_words(const TextFile& file, const TextLine& line, const std::vector<Column>& columns,
+                  std::vector<std::pair<std::string_view, std::string_view>>& alleles) {
+    alleles.clear();
+    std::size_t at = kLeadColumns;
+    const auto fault = [&] {
+        return ReadError{file.at(line.number, std::to_string(line.words.size()) +
+                                                  " columns, which the data file's items do "
+                                                  "not fill exactly")};
+    };
+    for (const Column& column : columns) {
+        if (!column.marker) {
+            at += column.width;
+            continue;
+        }
+        if (at >= line.words.size()) throw fault();
+        const std::string_view word = line.words[at];
+        if (const std::size_t slash = word.find('/'); slash != std::string_view::npos) {
+            alleles.emplace_back(word.substr(0, slash), word.substr(slash + 1));
+            at += 1;
+        } else {
+            if (at + 1 >= line.words.size()) throw fault();
+            alleles.emplace_back(word, line.words[at + 1]);
+            at += 2;
+        }
+    }
+    if (at != line.words.size()) throw fault();
+}
+
+}  // namespace
+
+ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options,
+                       Warnings& warnings) try {
+    std::vector<Column> columns;
+    std::vector<StudyMarker> markers;
+    read_data_file(files.dat, columns, markers);
+    std::vector<std::size_t> order(markers.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (!files.map.empty()) order = read_map_file(files.map, markers, warnings);
+
+    TextFile file(files.ped);
+    const Conventions& conventions = options.conventions;
+    StudyBuilder builder(file, markers.size(), conventions);
+    std::vector<std::pair<std::string_view, std::string_view>> alleles;
+    TextLine line;
+    for (bool first = true; file.next(line); first = false) {
+        if (first && column_names(line, kSexColumn, conventions)) continue;
+        if (line.words.size() < kLeadColumns) {
+            throw ReadError{file.at(line.number, std::to_string(line.words.size()) +
+                                                     " columns, where family, person, father, "
+                                                     "mother and sex are the least")};
+        }
+        PersonWords person{
+            line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
+            {}};
+        if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
+            throw ReadError{file.at(line.number, sex_fault(line.words[kSexColumn]))};
+        }
+        marker_words(file, line, columns, alleles);
+        person.alleles = alleles;
+        builder.add(person);
+    }
+    Study study = builder.finish(markers, order, warnings);
+    std::vector<GivenFrequencies> given;
+    if (!files.freq.empty()) given = read_frequency_file(files.freq, study.markers, warnings);
+    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings);
+    return study;
+} catch (const ReadError& error) {
+    return error;
+}
+
+}  // namespace readers

@@ -1,0 +1,67 @@
+// The study model every input layout is read into: the markers in analysis order, the families
+// in file order with their persons (the file's own labels), and each person's genotype at
+// each marker as allele numbers from 1.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace readers {
+
+/// A person's sex as the file gives it or their parenthood shows it.
+enum class Sex { kUnknown, kMale, kFemale };
+
+/// Where a person of the model comes from.
+enum class Origin {
+    kLine,         ///< a line of the pedigree file
+    kNamedParent,  ///< named as a parent, without a line of their own
+    kAddedParent,  ///< the untyped other parent added for a child with one known parent
+};
+
+/// One person of a family.
+struct StudyPerson {
+    std::string id;                 ///< the file's own label (an added parent: a made-up one)
+    int father = -1;                ///< the father's position in the family; -1 a founder
+    int mother = -1;                ///< the mother's position in the family; -1 a founder
+    Sex sex = Sex::kUnknown;        ///< as read, or as parenthood gives it
+    Origin origin = Origin::kLine;  ///< a line of the file, or added by a repair
+    int line = 0;                   ///< the person's line in the pedigree file; 0 when added
+};
+
+/// One marker.
+struct StudyMarker {
+    std::string name;                  ///< from the data or map file, else "1", "2", ...
+    std::string chromosome;            ///< "" without a map
+    double position = 0.0;             ///< from the map (cM for MERLIN, bp for PLINK)
+    bool has_position = false;         ///< a map gave the position
+    bool x_linked = false;             ///< on the X chromosome (chromosome X or 23)
+    std::vector<std::string> alleles;  ///< labels; allele number k + 1 is alleles[k]
+    std::vector<double> frequencies;   ///< by allele number from 1, summing to 1
+};
+
+/// A genotype: two allele numbers from 1, {0, 0} untyped; a man on the X is a homozygote.
+using Genotype = std::array<int, 2>;
+
+/// One family: its persons in file order, added persons after them.
+struct StudyFamily {
+    std::string id;                                ///< the file's family label
+    std::vector<StudyPerson> persons;              ///< file order, added persons last
+    std::vector<std::vector<Genotype>> genotypes;  ///< [marker][person]
+};
+
+/// A whole study: every marker and every family.
+struct Study {
+    std::vector<StudyMarker> markers;   ///< analysis order (map order when a map is given)
+    std::vector<StudyFamily> families;  ///< file order of their first lines
+};
+
+/// The warnings of a read, one line each, "FILE: what was repaired", without the program's name.
+using Warnings = std::vector<std::string>;
+
+/// What cannot be read: "FILE:LINE: cause" or "FILE: cause".
+struct ReadError {
+    std::string message;  ///< the whole message, without the program's name
+};
+
+}  // namespace readers

@@ -1,0 +1,85 @@
+// The reader of the pre-makeped layout: family, person, father, mother, sex, affection, then
+// two allele columns a marker, every line the same number of markers.
+#include <optional>
+
+#include "alleles.h"
+#include "assemble.h"
+#include "readers.h"
+
+namespace readers {
+
+namespace {
+
+// Family, person, father, mother, sex and affection come before the alleles.
+constexpr std::size_t kLeadColumns = 6;
+constexpr std::size_t kSexColumn = 4;
+
+// The number of markers a line holds; throws ReadError when its columns cannot be alleles.
+std::size_t markers_of(const TextFile& file, const TextLine& line) {
+    const std::size_t columns = line.words.size();
+    if (columns < kLeadColumns + 2) {
+        throw ReadError{file.at(line.number, std::to_string(columns) +
+                                                 " columns, where family, person, father, "
+                                                 "mother, sex, affection and two allele "
+                                                 "columns are the least")};
+    }
+    if ((columns - kLeadColumns) % 2 != 0) {
+        throw ReadError{file.at(line.number, std::to_string(columns - kLeadColumns) +
+                                                 " allele columns: an odd number, where each "
+                                                 "marker has two")};
+    }
+    return (columns - kLeadColumns) / 2;
+}
+
+}  // namespace
+
+ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& options,
+                            Warnings& warnings) try {
+    TextFile file(pedfile);
+    const Conventions& conventions = options.conventions;
+    std::optional<StudyBuilder> builder;
+    std::size_t markers = 0;
+    int first_line = 0;
+    std::vector<std::pair<std::string_view, std::string_view>> alleles;
+    TextLine line;
+    for (bool first = true; file.next(line); first = false) {
+        if (first && column_names(line, kSexColumn, conventions)) continue;
+        const std::size_t count = markers_of(file, line);
+        if (!builder) {
+            markers = count;
+            first_line = line.number;
+            builder.emplace(file, markers, conventions);
+        } else if (count != markers) {
+            throw ReadError{file.at(line.number, std::to_string(count) + " markers, where line " +
+                                                     std::to_string(first_line) + " has " +
+                                                     std::to_string(markers))};
+        }
+        PersonWords person{
+            line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
+            {}};
+        if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
+            throw ReadError{file.at(line.number, sex_fault(line.words[kSexColumn]))};
+        }
+        alleles.clear();
+        for (std::size_t m = 0; m < markers; ++m) {
+            alleles.emplace_back(line.words[kLeadColumns + 2 * m],
+                                 line.words[kLeadColumns + 2 * m + 1]);
+        }
+        person.alleles = alleles;
+        builder->add(person);
+    }
+    if (!builder) throw ReadError{file.in_file("no person lines")};
+    std::vector<StudyMarker> named(markers);
+    std::vector<std::size_t> order(markers);
+    for (std::size_t m = 0; m < markers; ++m) {
+        named[m].name = std::to_string(m + 1);
+        order[m] = m;
+    }
+    Study study = builder->finish(named, order, warnings);
+    set_alleles(study, builder->labels(), {}, options.frequencies, file, warnings);
+    return study;
+} catch (const ReadError& error) {
+    return error;
+}
+
+}  // namespace readers

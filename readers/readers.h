@@ -1,0 +1,44 @@
+// The readers of the three input layouts into the study model: the pre-makeped layout
+// (family, person, father, mother, sex, affection, two allele columns a marker), MERLIN's data,
+// pedigree, map and frequency files, and PLINK's .ped and .map. Each returns the whole study,
+// its frequencies set, or the first thing that cannot be read; nothing is half read.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "conventions.h"
+#include "model.h"
+
+namespace readers {
+
+/// What every reader is asked for.
+struct ReadOptions {
+    Conventions conventions;                                   ///< missing codes
+    FrequencySource frequencies = FrequencySource::kAllTyped;  ///< when no file gives them
+};
+
+/// A study, or why it could not be read.
+using ReadResult = std::variant<Study, ReadError>;
+
+/// Reads a pedigree file in the pre-makeped layout; markers are named 1, 2, ... and autosomal.
+ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& options,
+                            Warnings& warnings);
+
+/// The files of MERLIN's layout; map and freq may be empty.
+struct MerlinFiles {
+    std::string dat;   ///< the data file: the columns after the first five
+    std::string ped;   ///< the pedigree file
+    std::string map;   ///< CHROMOSOME MARKER POSITION, or "" for none
+    std::string freq;  ///< "M name" then "F f1 f2 ..." or "A label f" lines, or "" for none
+};
+
+/// Reads a study in MERLIN's layout: markers in map order when a map is given (markers missing
+/// from the map left out with a warning), those of chromosome X or 23 X-linked.
+ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings);
+
+/// Reads PREFIX.ped and PREFIX.map in PLINK's layout; markers in chromosome and base-pair order.
+ReadResult read_plink(const std::string& prefix, const ReadOptions& options, Warnings& warnings);
+
+}  // namespace readers

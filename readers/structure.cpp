@@ -1,0 +1,147 @@
+// The checks and the sex repair of StudyBuilder::finish: each family linked, sexes taken from
+// parenthood, parents of the wrong sex and persons who are their own ancestors refused, and on
+// the X every person's sex and every man's homozygosity required.
+#include <algorithm>
+
+#include "assemble.h"
+
+namespace readers {
+
+namespace {
+
+std::string listing(const std::vector<std::string>& ids) {
+    std::string text;
+    for (const std::string& id : ids) text += (text.empty() ? "" : ", ") + id;
+    return text;
+}
+
+const char* sex_name(Sex sex) { return sex == Sex::kMale ? "male" : "female"; }
+
+// The line that names a person: their own, or the first child's for an added parent.
+int line_of(const StudyFamily& family, int position) {
+    if (family.persons[position].line != 0) return family.persons[position].line;
+    for (const StudyPerson& p : family.persons) {
+        if (p.father == position || p.mother == position) return p.line;
+    }
+    return 0;
+}
+
+void take_sex_from_parenthood(StudyFamily& family, const TextFile& file, Warnings& warnings) {
+    std::vector<Sex> role(family.persons.size(), Sex::kUnknown);
+    for (const StudyPerson& child : family.persons) {
+        for (const auto& [parent, sex] :
+             {std::pair{child.father, Sex::kMale}, std::pair{child.mother, Sex::kFemale}}) {
+            if (parent == -1) continue;
+            const StudyPerson& p = family.persons[parent];
+            if (role[parent] != Sex::kUnknown && role[parent] != sex) {
+                throw ReadError{
+                    file.at(line_of(family, parent), "person " + p.id + " of family " + family.id +
+                                                         " is both a father and a mother")};
+            }
+            role[parent] = sex;
+            if (p.sex != Sex::kUnknown && p.sex != sex) {
+                throw ReadError{
+                    file.at(child.line, std::string(sex == Sex::kMale ? "father " : "mother ") +
+                                            p.id + " of " + child.id + " is " + sex_name(p.sex) +
+                                            " (line " + std::to_string(p.line) + ")")};
+            }
+        }
+    }
+    std::vector<std::string> repaired;
+    for (std::size_t k = 0; k < family.persons.size(); ++k) {
+        StudyPerson& p = family.persons[k];
+        if (p.sex != Sex::kUnknown || role[k] == Sex::kUnknown) continue;
+        p.sex = role[k];
+        if (p.origin == Origin::kLine) repaired.push_back(p.id);
+    }
+    if (!repaired.empty()) {
+        warnings.push_back(file.in_file("family " + family.id + ": the sex of " +
+                                        listing(repaired) + ", given as unknown, taken from " +
+                                        (repaired.size() == 1 ? "their" : "each one's") +
+                                        " parenthood"));
+    }
+}
+
+void refuse_own_ancestors(const StudyFamily& family, const TextFile& file) {
+    enum class Mark { kNew, kOpen, kDone };
+    std::vector<Mark> marks(family.persons.size(), Mark::kNew);
+    // Walks up each person's ancestry without recursion; a person met again while open is an
+    // ancestor of themselves.
+    for (std::size_t start = 0; start < family.persons.size(); ++start) {
+        if (marks[start] != Mark::kNew) continue;
+        std::vector<std::pair<int, int>> stack = {{static_cast<int>(start), 0}};
+        marks[start] = Mark::kOpen;
+        while (!stack.empty()) {
+            auto& [person, step] = stack.back();
+            const StudyPerson& p = family.persons[person];
+            if (step == 2) {
+                marks[person] = Mark::kDone;
+                stack.pop_back();
+                continue;
+            }
+            const int parent = step++ == 0 ? p.father : p.mother;
+            if (parent == -1 || marks[parent] == Mark::kDone) continue;
+            if (marks[parent] == Mark::kOpen) {
+                throw ReadError{file.at(line_of(family, parent),
+                                        "person " + family.persons[parent].id + " of family " +
+                                            family.id + " is their own ancestor")};
+            }
+            marks[parent] = Mark::kOpen;
+            stack.emplace_back(parent, 0);
+        }
+    }
+}
+
+void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& markers,
+                     const std::vector<LabelTable>& labels, const TextFile& file) {
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        if (!markers[m].x_linked) continue;
+        for (std::size_t k = 0; k < family.persons.size(); ++k) {
+            const StudyPerson& p = family.persons[k];
+            const Genotype& g = family.genotypes[m][k];
+            if (p.sex == Sex::kUnknown) {
+                throw ReadError{file.at(line_of(family, static_cast<int>(k)),
+                                        "person " + p.id + " of family " + family.id +
+                                            " has no sex, which the X-linked marker " +
+                                            markers[m].name + " needs")};
+            }
+            if (p.sex == Sex::kMale && g[0] != g[1]) {
+                const std::vector<std::string>& text = labels[m].labels();
+                throw ReadError{file.at(p.line, "male " + p.id + " is heterozygous (" +
+                                                    text[g[0] - 1] + " " + text[g[1] - 1] +
+                                                    ") at the X-linked marker " + markers[m].name)};
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
+                           const std::vector<std::size_t>& order, Warnings& warnings) {
+    if (families_.empty()) throw ReadError{file_.in_file("no person lines")};
+    Study study;
+    std::vector<LabelTable> labels;
+    for (const std::size_t column : order) {
+        study.markers.push_back(markers[column]);
+        labels.push_back(std::move(labels_[column]));
+    }
+    labels_ = std::move(labels);
+    for (Building& building : families_) {
+        StudyFamily& family = building.family;
+        std::vector<std::vector<Genotype>> genotypes;
+        for (const std::size_t column : order) {
+            genotypes.push_back(std::move(family.genotypes[column]));
+        }
+        family.genotypes = std::move(genotypes);
+        link(building, warnings);
+        take_sex_from_parenthood(family, file_, warnings);
+        refuse_own_ancestors(family, file_);
+        check_x_markers(family, study.markers, labels_, file_);
+        study.families.push_back(std::move(family));
+    }
+    families_.clear();
+    return study;
+}
+
+}  // namespace readers

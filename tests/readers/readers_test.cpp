@@ -1,0 +1,278 @@
+// The readers of the three layouts: one small study written in each gives the same model, each
+// convention and repair is read as its users mean it (with its warning), and what cannot be
+// read is refused with the file, the line and the cause.
+#include "readers.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using readers::ReadResult;
+using readers::Study;
+
+class Readers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "readers-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        test_support::write_file(dir_ / name, text);
+        return (dir_ / name).string();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+// The model as text: markers with their alleles and frequencies, persons with their parents,
+// sexes and genotypes by label.
+std::string dump(const ReadResult& result) {
+    if (const auto* error = std::get_if<readers::ReadError>(&result)) {
+        return "error: " + error->message;
+    }
+    const Study& study = std::get<Study>(result);
+    std::string text;
+    char number[32];
+    for (const readers::StudyMarker& m : study.markers) {
+        text += "marker " + m.name + " chr " + m.chromosome + (m.x_linked ? " X" : "") + ":";
+        for (std::size_t a = 0; a < m.alleles.size(); ++a) {
+            std::snprintf(number, sizeof number, "%.4f", m.frequencies[a]);
+            text += " " + m.alleles[a] + "=" + number;
+        }
+        text += "\n";
+    }
+    for (const readers::StudyFamily& f : study.families) {
+        for (std::size_t k = 0; k < f.persons.size(); ++k) {
+            const readers::StudyPerson& p = f.persons[k];
+            const auto id = [&](int at) { return at == -1 ? std::string("-") : f.persons[at].id; };
+            text += f.id + " " + p.id + " " + id(p.father) + " " + id(p.mother) + " " +
+                    "UMF"[p.sex == readers::Sex::kMale     ? 1
+                          : p.sex == readers::Sex::kFemale ? 2
+                                                           : 0] +
+                    " " + std::to_string(static_cast<int>(p.origin)) + ":";
+            for (std::size_t m = 0; m < study.markers.size(); ++m) {
+                const readers::Genotype g = f.genotypes[m][k];
+                const auto& labels = study.markers[m].alleles;
+                text += g[0] == 0 ? " -/-" : " " + labels[g[0] - 1] + "/" + labels[g[1] - 1];
+            }
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+std::string warnings_text(const readers::Warnings& warnings) {
+    std::string text;
+    for (const std::string& w : warnings) text += w + "\n";
+    return text;
+}
+
+constexpr const char* kStudy =
+    "marker 1 chr : 1=0.5000 2=0.1250 3=0.2500 4=0.1250\n"
+    "marker 2 chr : 5=0.3750 6=0.2500 7=0.3750\n"
+    "f1 a - - M 0: 1/2 5/6\n"
+    "f1 b - - F 0: 3/4 5/5\n"
+    "f1 c a b M 0: 1/3 -/-\n"
+    "f2 d - - M 0: 1/1 7/7\n"
+    "f2 e d e-mother F 0: -/- 6/7\n"
+    "f2 e-mother - - F 2: -/- -/-\n";
+
+TEST_F(Readers, TheThreeLayoutsOfOneStudyGiveOneModel) {
+    const readers::ReadOptions options;
+    readers::Warnings warnings;
+    const std::string pre = file("study.pre",
+                                 "f1 a 0 0 1 1  1 2  5 6\n"
+                                 "f1 b 0 0 2 1  3 4  5 5\n"
+                                 "f1 c a b 1 2  1 3  0 0\n"
+                                 "f2 d 0 0 1 1  1 1  7 7\n"
+                                 "f2 e d 0 2 1  0 0  6 7\n");
+    std::string expected = kStudy;
+    EXPECT_EQ(dump(readers::read_pre_makeped(pre, options, warnings)), expected);
+    EXPECT_EQ(warnings_text(warnings),
+              pre + ": family f2: e has one known parent: an untyped founder added as the other\n");
+
+    // MERLIN: a trait column and a skipped pair around the markers, named 1 and 2, the map
+    // putting them in the other order, then back through the map's positions.
+    file("study.dat", "A disease\nM 2\nS2 skipped\nT height\nM 1\nE\n");
+    file("study.map", "CHROMOSOME MARKER POSITION\n5 1 10.0\n5 2 20.5\n");
+    file("study.ped",
+         "f1 a 0 0 1  2  5/6  x x  1.5  1 2\n"
+         "f1 b 0 0 2  2  5 5  x x  1.5  3 4\n"
+         "f1 c a b 1  1  0/0  x x  1.5  1 3\n"
+         "f2 d 0 0 1  2  7 7  x x  1.5  1/1\n"
+         "f2 e d 0 2  2  6 7  x x  1.5  0 0\n");
+    const auto merlin = [&](const std::string& map) {
+        return readers::read_merlin({path("study.dat"), path("study.ped"), map, ""}, options,
+                                    warnings);
+    };
+    std::string mapped = expected;
+    for (std::size_t at = mapped.find("chr :"); at != std::string::npos;
+         at = mapped.find("chr :")) {
+        mapped.replace(at, 5, "chr 5:");
+    }
+    EXPECT_EQ(dump(merlin(path("study.map"))), mapped);
+    const std::string unmapped = dump(merlin(""));
+    EXPECT_EQ(unmapped.substr(0, 30), "marker 2 chr : 5=0.3750 6=0.25");
+
+    file("study.map", "5 rs2 1 10\n5 rs1 0 20\n");
+    file("plink.map", "5 1 0 100\n5 2 0 200\n");
+    file("plink.ped",
+         "f1 a 0 0 1 -9  1 2  5 6\n"
+         "f1 b 0 0 2 -9  3 4  5 5\n"
+         "f1 c a b 1 -9  1 3  0 0\n"
+         "f2 d 0 0 1 -9  1 1  7 7\n"
+         "f2 e d 0 2 -9  0 0  6 7\n");
+    EXPECT_EQ(dump(readers::read_plink(path("plink"), options, warnings)), mapped);
+}
+
+struct Convention {
+    const char* what;
+    const char* text;      // the pre-makeped file
+    const char* missing;   // --missing, or nullptr
+    const char* expected;  // the model
+    const char* warning;   // after "FILE: ", or ""
+};
+
+const Convention kConventions[] = {
+    {"NA, -9 and . for a missing parent", "f a NA -9 1 1 1 2\nf b . . 2 1 1 1\n", nullptr,
+     "marker 1 chr : 1=0.7500 2=0.2500\nf a - - M 0: 1/2\nf b - - F 0: 1/1\n", ""},
+    {"x, X, NA, -9, . and N for a missing allele",
+     "f a 0 0 1 1 x X\nf b 0 0 1 1 NA -9\nf c 0 0 1 1 . N\nf d 0 0 1 1 2 2\n", nullptr,
+     "marker 1 chr : 2=1.0000\nf a - - M 0: -/-\nf b - - M 0: -/-\nf c - - M 0: -/-\n"
+     "f d - - M 0: 2/2\n",
+     ""},
+    {"--missing changes the allele codes", "f a 0 0 1 1 x x\nf b 0 0 1 1 - -\n", "-",
+     "marker 1 chr : x=1.0000\nf a - - M 0: x/x\nf b - - M 0: -/-\n", ""},
+    {"a first line of column names, comments, CRLF and ^Z",
+     "FAM ID FA MO SEX AFF M1a M1b\r\n# a comment\r\nf a 0 0 1 1 A B\r\n\x1a", nullptr,
+     "marker 1 chr : A=0.5000 B=0.5000\nf a - - M 0: A/B\n", ""},
+    {"a parent without a line of their own", "f c dad mum 1 1 1 2\n", nullptr,
+     "marker 1 chr : 1=0.5000 2=0.5000\nf c dad mum M 0: 1/2\nf dad - - M 1: -/-\n"
+     "f mum - - F 1: -/-\n",
+     "family f: dad, mum have no line of their own: added as untyped founders"},
+    {"sex 0 taken from parenthood, else kept unknown",
+     "f a 0 0 0 1 1 1\nf b 0 0 2 1 1 1\nf c a b 0 1 1 1\n", nullptr,
+     "marker 1 chr : 1=1.0000\nf a - - M 0: 1/1\nf b - - F 0: 1/1\nf c a b U 0: 1/1\n",
+     "family f: the sex of a, given as unknown, taken from their parenthood"},
+    {"labels ordered by value when all are numbers", "f a 0 0 1 1 10 9\nf b 0 0 1 1 -1 2\n",
+     nullptr,
+     "marker 1 chr : -1=0.2500 2=0.2500 9=0.2500 10=0.2500\nf a - - M 0: 10/9\n"
+     "f b - - M 0: -1/2\n",
+     ""},
+};
+
+TEST_F(Readers, ConventionsAndRepairs) {
+    for (const Convention& c : kConventions) {
+        SCOPED_TRACE(c.what);
+        readers::ReadOptions options;
+        if (c.missing != nullptr)
+            options.conventions.missing_alleles = readers::missing_list(c.missing);
+        readers::Warnings warnings;
+        const std::string name = file("conv.txt", c.text);
+        EXPECT_EQ(dump(readers::read_pre_makeped(name, options, warnings)), c.expected);
+        EXPECT_EQ(warnings_text(warnings), *c.warning ? name + ": " + c.warning + "\n" : "");
+    }
+}
+
+// MERLIN's frequency file may list alleles nobody carries, in either form, and rescales what
+// does not sum to 1; the map's chromosome 23 is the X; founders alone may give the counts.
+TEST_F(Readers, FrequenciesAndTheX) {
+    file("x.dat", "M m1\nM m2\n");
+    file("x.map", "23 m1 5\n1 m2 7\n");
+    file("x.freq", "M m1\nF 0.1 0.2\nF 0.3 0.4\nM m2\nA B 0.5\nA Q 0.25\nA C 0.25\nM other\nF 1\n");
+    file("x.ped", "f a 0 0 1 1 1 C B\nf b 0 0 2 2 3 C C\nf c a b 2 1 4 B C\n");
+    readers::ReadOptions options;
+    readers::Warnings warnings;
+    EXPECT_EQ(
+        dump(readers::read_merlin({path("x.dat"), path("x.ped"), path("x.map"), path("x.freq")},
+                                  options, warnings)),
+        "marker m2 chr 1: B=0.5000 Q=0.2500 C=0.2500\n"
+        "marker m1 chr 23 X: 1=0.1000 2=0.2000 3=0.3000 4=0.4000\n"
+        "f a - - M 0: C/B 1/1\nf b - - F 0: C/C 2/3\nf c a b F 0: B/C 1/4\n");
+    EXPECT_EQ(warnings_text(warnings), "");
+
+    options.frequencies = readers::FrequencySource::kTypedFounders;
+    const std::string founders = dump(
+        readers::read_merlin({path("x.dat"), path("x.ped"), path("x.map"), ""}, options, warnings));
+    EXPECT_EQ(founders.substr(0, founders.find("f a")),
+              "marker m2 chr 1: B=0.2500 C=0.7500\nmarker m1 chr 23 X: 1=0.2500 2=0.2500 "
+              "3=0.2500 4=0.2500\n");
+    EXPECT_EQ(warnings_text(warnings), path("x.ped") +
+                                           ": marker m1: no typed founder carries "
+                                           "allele 4, counted once each\n");
+}
+
+struct Refusal {
+    const char* what;
+    std::string_view text;
+    const char* message;  // after the file's name
+};
+
+const Refusal kRefusals[] = {
+    {"too few columns", "f a 0 0 1 1 1\n",
+     ":1: 7 columns, where family, person, father, mother, sex, affection and two allele columns "
+     "are the least"},
+    {"markers differ", "f a 0 0 1 1 1 1\nf b 0 0 1 1 1 1 2 2\n",
+     ":2: 2 markers, where line 1 has 1"},
+    {"half typed", "f a 0 0 1 1 1 0\n",
+     ":1: genotype 1 0 is half typed: give both alleles or "
+     "neither"},
+    {"a bad sex", "f a 0 0 1 1 1 1\nf b 0 0 q 1 1 1\n",
+     ":2: sex q, where 1 (or M) is male, 2 (or F) female and 0 unknown"},
+    {"a person twice", "f a 0 0 1 1 1 1\nf a 0 0 1 1 1 1\n",
+     ":2: person a of family f is listed again (first on line 1)"},
+    {"a father who is a woman", "f a 0 0 2 1 1 1\nf b 0 0 2 1 1 1\nf c a b 1 1 1 1\n",
+     ":3: father a of c is female (line 1)"},
+    {"own ancestor", "f a b c 1 1 1 1\nf b a c 1 1 1 1\nf c 0 0 2 1 1 1\n",
+     ":1: person a of family f is their own ancestor"},
+    {"one allele written two ways", "f a 0 0 1 1 9 9\nf b 0 0 1 1 09 1\n",
+     ":2: allele 09 is allele 9 (line 1) written another way"},
+    {"a zero byte", std::string_view("f a 0 0 1 1 1\0 1\n", 18),
+     ":1: a zero byte stands in the line"},
+    {"nothing", "# only a comment\n", ": no person lines"},
+};
+
+TEST_F(Readers, WhatCannotBeReadIsRefused) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.what);
+        const std::string name = file("bad.txt", std::string(r.text));
+        readers::Warnings warnings;
+        EXPECT_EQ(dump(readers::read_pre_makeped(name, {}, warnings)),
+                  "error: " + name + r.message);
+    }
+    readers::Warnings warnings;
+    EXPECT_EQ(dump(readers::read_pre_makeped(path("none.txt"), {}, warnings)),
+              "error: " + path("none.txt") + ": cannot open: No such file or directory");
+    file("x.ped", "f a 0 0 1 1 2\n");
+    file("x.dat", "M m1\n");
+    file("x.map", "X m1 1\n");
+    EXPECT_EQ(
+        dump(readers::read_merlin({path("x.dat"), path("x.ped"), path("x.map"), ""}, {}, warnings)),
+        "error: " + path("x.ped") +
+            ":1: male a is heterozygous (1 2) at the X-linked "
+            "marker m1");
+    file("x.freq", "M m1\nF 1\n");
+    file("x.ped", "f a 0 0 1 1 2\n");
+    EXPECT_EQ(dump(readers::read_merlin({path("x.dat"), path("x.ped"), "", path("x.freq")}, {},
+                                        warnings)),
+              "error: " + path("x.ped") +
+                  ":1: allele 2 of marker m1 is not in the frequency "
+                  "file " +
+                  path("x.freq"));
+}
+
+}  // namespace
