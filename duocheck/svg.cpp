@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "writers.h"
 
@@ -15,6 +16,13 @@ constexpr double kLeft = 80.0;
 constexpr double kBottom = 540.0;
 constexpr double kSide = 480.0;
 constexpr int kCurvePoints = 64;
+constexpr double kWidth = 900.0;
+constexpr double kHeight = 600.0;
+constexpr double kLegend = 730.0;
+// A label's line height, and the width of one of its characters, about, at its font size.
+constexpr double kLabelHeight = 13.0;
+constexpr double kLabelCharacter = 6.3;
+constexpr double kLabelTop = 50.0;
 
 // A colour for each named relationship in the order of kNamed, then one for any other.
 constexpr std::array<const char*, kNamedCount + 1> kColours = {
@@ -35,6 +43,12 @@ std::string pair_name(std::span<const PersonName> names, const PairToTest& pair)
     const PersonName& b = names[pair.second];
     return a.family == b.family ? a.family + ": " + a.id + " & " + b.id
                                 : a.family + ": " + a.id + " & " + b.family + ": " + b.id;
+}
+
+// Where a named relationship's words are centred: above its cross, clear of the k2 axis.
+double named_label_x(const NamedRelationship& named) {
+    const double x = kLeft + kSide * named.kappa[0];
+    return named.kappa[0] > 0.0 ? x : x + 4 + kLabelCharacter * std::strlen(named.words) / 2;
 }
 
 std::string frame() {
@@ -71,23 +85,69 @@ std::string frame() {
         s += "<path d=\"M" + number(x - 5) + " " + number(y - 5) + " L" + number(x + 5) + " " +
              number(y + 5) + " M" + number(x - 5) + " " + number(y + 5) + " L" + number(x + 5) +
              " " + number(y - 5) + "\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n";
-        s += text_at(x + 8, y - 8, kNamed[i].words, " font-size=\"12\" fill=\"#444444\"");
+        s += text_at(named_label_x(kNamed[i]), y - 10, kNamed[i].words,
+                     " font-size=\"12\" fill=\"#444444\" text-anchor=\"middle\"");
     }
     return s;
 }
 
 std::string legend() {
-    std::string s = text_at(590, 60, "stated relationship", " font-weight=\"bold\"");
+    std::string s = text_at(kLegend, 60, "stated relationship", " font-weight=\"bold\"");
     for (int i = 0; i <= kNamedCount; ++i) {
         const double y = 84 + 22 * i;
-        s += "<circle cx=\"598\" cy=\"" + number(y - 4) + "\" r=\"5\" fill=\"" + kColours[i] +
-             "\"/>\n";
-        s += text_at(610, y, i < kNamedCount ? kNamed[i].words : "other");
+        s += "<circle cx=\"" + number(kLegend + 8) + "\" cy=\"" + number(y - 4) +
+             "\" r=\"5\" fill=\"" + kColours[i] + "\"/>\n";
+        s += text_at(kLegend + 20, y, i < kNamedCount ? kNamed[i].words : "other");
     }
-    s += "<circle cx=\"598\" cy=\"" + number(84 + 22 * (kNamedCount + 1) - 4) +
+    s += "<circle cx=\"" + number(kLegend + 8) + "\" cy=\"" +
+         number(84 + 22 * (kNamedCount + 1) - 4) +
          "\" r=\"6\" fill=\"none\" stroke=\"#cc0000\" stroke-width=\"2\"/>\n";
-    s += text_at(610, 84 + 22 * (kNamedCount + 1), "flagged");
+    s += text_at(kLegend + 20, 84 + 22 * (kNamedCount + 1), "flagged");
     return s;
+}
+
+std::string dot(std::span<const PersonName> names, const PairToTest& pair, const PairResult& r) {
+    const int colour = pair.stated.named < 0 ? kNamedCount : pair.stated.named;
+    std::string s = "<circle cx=\"" + x_of(r.estimate[0]) + "\" cy=\"" + y_of(r.estimate[2]) +
+                    "\" r=\"4\" fill=\"" + kColours[colour] + "\" fill-opacity=\"0.7\"";
+    if (r.flagged) s += " stroke=\"#cc0000\" stroke-width=\"2\"";
+    return s + "><title>" + xml_escaped(pair_name(names, pair)) + ": stated " +
+           xml_escaped(stated_words(pair.stated)) + ", most likely " + kNamed[r.likely].words +
+           ", log10 LR " + decimal(r.log10_ratio, 2) + "</title></circle>\n";
+}
+
+// The room a label takes.
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+bool overlaps(const Box& a, const Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// A flagged pair's label beside its dot at (x, y), moved up, and then into a column further
+// left, until it covers no label already placed.
+std::string label(const std::string& text, double x, double y, std::vector<Box>& taken) {
+    const double width = kLabelCharacter * static_cast<double>(text.size());
+    double lx = x + 7, ly = y + 4;
+    const auto box = [&] { return Box{lx, ly - kLabelHeight + 2, lx + width, ly + 2}; };
+    const auto free = [&] {
+        for (const Box& b : taken) {
+            if (overlaps(b, box())) return false;
+        }
+        return true;
+    };
+    while (!free()) {
+        ly -= kLabelHeight;
+        if (ly < kLabelTop) lx -= width + 10, ly = y + 4;
+    }
+    taken.push_back(box());
+    std::string s;
+    if (ly != y + 4 || lx != x + 7) {
+        s += "<line x1=\"" + number(x) + "\" y1=\"" + number(y) + "\" x2=\"" + number(lx) +
+             "\" y2=\"" + number(ly - 4) + "\" stroke=\"#cc0000\" stroke-width=\"0.5\"/>\n";
+    }
+    return s + text_at(lx, ly, text, " font-size=\"11\" fill=\"#cc0000\" class=\"flagged\"");
 }
 
 }  // namespace
@@ -117,34 +177,34 @@ std::string xml_escaped(const std::string& text) {
 
 std::string svg_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
                      std::span<const PairResult> results) {
+    const std::string width = number(kWidth), height = number(kHeight);
     std::string s =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 800 600\" width=\"800\" "
-        "height=\"600\" font-family=\"sans-serif\" font-size=\"14\">\n"
-        "<rect width=\"800\" height=\"600\" fill=\"#ffffff\"/>\n";
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+        width + " " + height + "\" width=\"" + width + "\" height=\"" + height +
+        "\" font-family=\"sans-serif\" font-size=\"14\">\n<rect width=\"" + width + "\" height=\"" +
+        height + "\" fill=\"#ffffff\"/>\n";
     s += text_at(kLeft, 30, "IBD coefficients of every pair, as estimated",
                  " font-size=\"16\" font-weight=\"bold\"");
     s += frame() + legend();
-    // The flagged pairs are drawn last, over the others, and labelled.
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (results[k].markers > 0 && !results[k].flagged) s += dot(names, pairs[k], results[k]);
+    }
+    // The flagged pairs are drawn over the others, the worst first, each labelled; a label
+    // that would cover another moves up, joined to its dot by a line.
+    std::vector<Box> taken = {{kLegend - 10, 40, kWidth, 84 + 22 * (kNamedCount + 1) + 10}};
+    for (const NamedRelationship& named : kNamed) {
+        const double y = kBottom - kSide * named.kappa[2];
+        const double half = kLabelCharacter * std::strlen(named.words) / 2;
+        const double centre = named_label_x(named);
+        taken.push_back({centre - half, y - 10 - kLabelHeight, centre + half, y - 8});
+    }
     std::string labels;
-    for (int flagged = 0; flagged < 2; ++flagged) {
-        for (std::size_t k = 0; k < pairs.size(); ++k) {
-            const PairResult& r = results[k];
-            if (r.markers == 0 || r.flagged != (flagged == 1)) continue;
-            const int colour = pairs[k].stated.named < 0 ? kNamedCount : pairs[k].stated.named;
-            const double x = kLeft + kSide * r.estimate[0], y = kBottom - kSide * r.estimate[2];
-            s += "<circle cx=\"" + number(x) + "\" cy=\"" + number(y) + "\" r=\"4\" fill=\"" +
-                 kColours[colour] + "\" fill-opacity=\"0.7\"";
-            if (r.flagged) s += " stroke=\"#cc0000\" stroke-width=\"2\"";
-            s += "><title>" + xml_escaped(pair_name(names, pairs[k])) + ": stated " +
-                 xml_escaped(stated_words(pairs[k].stated)) + ", most likely " +
-                 kNamed[r.likely].words + ", log10 LR " + decimal(r.log10_ratio, 2) +
-                 "</title></circle>\n";
-            if (r.flagged) {
-                labels += text_at(x + 7, y + 4, pair_name(names, pairs[k]),
-                                  " font-size=\"11\" fill=\"#cc0000\" class=\"flagged\"");
-            }
-        }
+    for (std::size_t k : flagged_order(results)) {
+        s += dot(names, pairs[k], results[k]);
+        const double x = kLeft + kSide * results[k].estimate[0];
+        const double y = kBottom - kSide * results[k].estimate[2];
+        labels += label(pair_name(names, pairs[k]), x, y, taken);
     }
     return s + labels + "</svg>\n";
 }
