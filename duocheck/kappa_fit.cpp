@@ -19,6 +19,8 @@ namespace {
 // frequencies being at least 1e-12) before their exponent is taken out; the loop is written
 // for four.
 constexpr std::size_t kTermsPerProduct = 4;
+// Kappas whose likelihoods are computed side by side.
+constexpr std::size_t kTogether = 8;
 constexpr int kMaxNewtonSteps = 100;
 constexpr int kMaxHalvings = 40;
 constexpr double kConverged = 1e-11;
@@ -161,12 +163,13 @@ std::array<double, 2> curve_slope(std::span<const double> ibd1, std::span<const 
 
 Kappa fit_on_curve(std::span<const double> ibd1, std::span<const double> ibd2) {
     // The grid finds the hill of the highest maximum; the likelihood need not have one only.
-    int best = 0;
-    double best_value = -std::numeric_limits<double>::infinity();
-    for (int i = 0; i <= kCurveGrid; ++i) {
-        const double v = log_likelihood(ibd1, ibd2, on_curve(static_cast<double>(i) / kCurveGrid));
-        if (v > best_value) best = i, best_value = v;
-    }
+    std::array<Kappa, kCurveGrid + 1> grid;
+    for (int i = 0; i <= kCurveGrid; ++i) grid[i] = on_curve(static_cast<double>(i) / kCurveGrid);
+    std::array<double, kCurveGrid + 1> values;
+    log_likelihoods(ibd1, ibd2, grid, values);
+    const int best =
+        static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
+    const double best_value = values[best];
     double t = static_cast<double>(best) / kCurveGrid;
     // At an end of the curve that the slope leans against, the maximum is that end.
     if (best == 0 || best == kCurveGrid) {
@@ -199,22 +202,41 @@ Kappa fit_on_curve(std::span<const double> ibd1, std::span<const double> ibd2) {
 
 }  // namespace
 
+void log_likelihoods(std::span<const double> ibd1, std::span<const double> ibd2,
+                     std::span<const Kappa> kappas, std::span<double> values) {
+    for (std::size_t from = 0; from < kappas.size(); from += kTogether) {
+        const std::size_t count = std::min(kTogether, kappas.size() - from);
+        std::array<double, kTogether> product;
+        std::array<long, kTogether> exponent{};
+        product.fill(1.0);
+        const auto term = [&](std::size_t j, std::size_t m) {
+            const Kappa& k = kappas[from + j];
+            return k[0] + k[1] * ibd1[m] + k[2] * ibd2[m];
+        };
+        std::size_t m = 0;
+        // Four terms a product, multiplied pairwise, and several kappas side by side keep the
+        // chains of dependent steps short.
+        for (; m + kTermsPerProduct <= ibd1.size(); m += kTermsPerProduct) {
+            for (std::size_t j = 0; j < count; ++j) {
+                product[j] *= (term(j, m) * term(j, m + 1)) * (term(j, m + 2) * term(j, m + 3));
+                take_exponent(product[j], exponent[j]);
+            }
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            for (std::size_t r = m; r < ibd1.size(); ++r) product[j] *= term(j, r);
+            values[from + j] =
+                product[j] == 0.0
+                    ? -std::numeric_limits<double>::infinity()
+                    : std::log(product[j]) + static_cast<double>(exponent[j]) * std::log(2.0);
+        }
+    }
+}
+
 double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2,
                       const Kappa& kappa) {
-    const auto term = [&](std::size_t m) {
-        return kappa[0] + kappa[1] * ibd1[m] + kappa[2] * ibd2[m];
-    };
-    double product = 1.0;
-    long exponent = 0;
-    std::size_t m = 0;
-    // Four terms a product, multiplied pairwise, keep the chain of dependent steps short.
-    for (; m + kTermsPerProduct <= ibd1.size(); m += kTermsPerProduct) {
-        product *= (term(m) * term(m + 1)) * (term(m + 2) * term(m + 3));
-        take_exponent(product, exponent);
-    }
-    for (; m < ibd1.size(); ++m) product *= term(m);
-    if (product == 0.0) return -std::numeric_limits<double>::infinity();
-    return std::log(product) + static_cast<double>(exponent) * std::log(2.0);
+    double value = 0.0;
+    log_likelihoods(ibd1, ibd2, std::span(&kappa, 1), std::span(&value, 1));
+    return value;
 }
 
 Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2, const Kappa& start) {

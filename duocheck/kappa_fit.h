@@ -14,6 +14,10 @@ namespace duocheck {
 double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2,
                       const Kappa& kappa);
 
+/// The log_likelihood of each of kappas, into values, in one pass over the markers.
+void log_likelihoods(std::span<const double> ibd1, std::span<const double> ibd2,
+                     std::span<const Kappa> kappas, std::span<double> values);
+
 /// The kappa of greatest likelihood among those with k1^2 >= 4 k0 k2; ibd1 and ibd2 as for
 /// log_likelihood, at least one marker. The search starts from start, a kappa no marker rules
 /// out; the most likely named relationship is a good one.

@@ -29,18 +29,14 @@ struct Ratios {
 inline Ratios marker_ratios(Genotype first, Genotype second, std::span<const double> inverse,
                             double error) {
     const int a = first[0], b = first[1], c = second[0], d = second[1];
-    // Given IBD 1 the shared allele is either allele of the first person, with chance 1/2 each;
-    // the second person's other allele comes from the population.
-    const auto given_shared = [&](int x) {
-        if (c == d) return x == c ? inverse[c] : 0.0;
-        return 0.5 * ((x == c ? inverse[c] : 0.0) + (x == d ? inverse[d] : 0.0));
-    };
-    const double ibd1 = 0.5 * (given_shared(a) + given_shared(b));
+    // Given IBD 1 the shared allele is either allele of the first person, with chance 1/2
+    // each, and either allele of the second, with chance 1/2 each (a homozygote's two count
+    // alike); the second person's other allele comes from the population.
+    const double ibd1 =
+        0.25 * ((a == c) + (b == c)) * inverse[c] + 0.25 * ((a == d) + (b == d)) * inverse[d];
     // Given IBD 2 the genotypes are one: the ratio is 1 / P(genotype).
     const bool same = (a == c && b == d) || (a == d && b == c);
-    const double ibd2 = !same    ? 0.0
-                        : a == b ? inverse[a] * inverse[a]
-                                 : 0.5 * inverse[a] * inverse[b];
+    const double ibd2 = same ? (a == b ? 1.0 : 0.5) * inverse[a] * inverse[b] : 0.0;
     const double kept = (1.0 - error) * (1.0 - error);
     return {kept * ibd1 + (1.0 - kept), kept * ibd2 + (1.0 - kept)};
 }

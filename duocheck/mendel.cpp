@@ -39,12 +39,10 @@ int failing_person(std::span<const IbdPerson> persons, int alleles) {
 std::vector<MendelError> mendel_errors(std::span<const IbdPerson> persons, int alleles) {
     std::vector<MendelError> errors;
     bool untyped = false;
-    std::map<std::pair<int, int>, std::vector<int>> nuclear;
     for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
         const IbdPerson& child = persons[i];
         untyped = untyped || !typed(child);
         if (child.father < 0) continue;
-        nuclear[{child.father, child.mother}].push_back(i);
         const IbdPerson& father = persons[child.father];
         const IbdPerson& mother = persons[child.mother];
         if (!typed(child) || (!typed(father) && !typed(mother))) continue;
@@ -59,6 +57,10 @@ std::vector<MendelError> mendel_errors(std::span<const IbdPerson> persons, int a
     if (!errors.empty() || !untyped) return errors;
     const int failing = failing_person(persons, alleles);
     if (failing < 0) return errors;
+    std::map<std::pair<int, int>, std::vector<int>> nuclear;
+    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
+        if (persons[i].father >= 0) nuclear[{persons[i].father, persons[i].mother}].push_back(i);
+    }
     for (const auto& [parents, children] : nuclear) {
         std::vector<IbdPerson> family = {persons[parents.first], persons[parents.second]};
         family[0].father = family[0].mother = family[1].father = family[1].mother = -1;

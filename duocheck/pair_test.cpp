@@ -1,6 +1,7 @@
 #include "pair_test.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -24,23 +25,31 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
                      std::vector<double>& ibd1, std::vector<double>& ibd2) {
     const Genotype* first = panel.genotypes.data() + pair.first * panel.markers;
     const Genotype* second = panel.genotypes.data() + pair.second * panel.markers;
-    ibd1.clear();
-    ibd2.clear();
+    ibd1.resize(panel.markers);
+    ibd2.resize(panel.markers);
+    std::size_t typed = 0;
     for (std::size_t m = 0; m < panel.markers; ++m) {
         if (first[m][0] == 0 || second[m][0] == 0) continue;
         const Ratios r = marker_ratios(first[m], second[m], panel.inverse[m], settings.error);
-        ibd1.push_back(r.ibd1);
-        ibd2.push_back(r.ibd2);
+        ibd1[typed] = r.ibd1;
+        ibd2[typed++] = r.ibd2;
     }
+    ibd1.resize(typed);
+    ibd2.resize(typed);
     PairResult result;
-    result.markers = static_cast<int>(ibd1.size());
-    if (ibd1.empty()) return result;
-    const double stated = log_likelihood(ibd1, ibd2, pair.stated.kappa);
+    result.markers = static_cast<int>(typed);
+    if (typed == 0) return result;
+    // The named relationships, then the stated one.
+    std::array<Kappa, kNamedCount + 1> kappas;
+    for (int i = 0; i < kNamedCount; ++i) kappas[i] = kNamed[i].kappa;
+    kappas[kNamedCount] = pair.stated.kappa;
+    std::array<double, kNamedCount + 1> values;
+    log_likelihoods(ibd1, ibd2, kappas, values);
+    const double stated = values[kNamedCount];
     // The stated relationship wins a tie, then the first in the order of kNamed.
     double best = -INFINITY;
     for (int i = 0; i < kNamedCount; ++i) {
-        const double value =
-            i == pair.stated.named ? stated : log_likelihood(ibd1, ibd2, kNamed[i].kappa);
+        const double value = i == pair.stated.named ? stated : values[i];
         if (value > best || (value == best && i == pair.stated.named)) {
             best = value;
             result.likely = i;

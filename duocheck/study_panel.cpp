@@ -1,5 +1,7 @@
 #include "study_panel.h"
 
+#include <algorithm>
+
 #include "mendel.h"
 #include "stated.h"
 
@@ -54,10 +56,15 @@ std::string inverse_frequencies(const readers::Study& study, std::size_t m,
         return "marker " + marker.name + ": " + std::to_string(marker.frequencies.size()) +
                " alleles, more than the " + std::to_string(kMaxAlleles) + " duocheck takes";
     }
+    // Only a frequency file gives an allele a frequency this small: the genotypes are looked
+    // through only then.
     std::vector<bool> carried(marker.frequencies.size() + 1, false);
-    for (const readers::StudyFamily& family : study.families) {
-        for (const std::array<int, 2>& g : family.genotypes[m])
-            carried[g[0]] = carried[g[1]] = true;
+    if (*std::min_element(marker.frequencies.begin(), marker.frequencies.end()) < kMinFrequency) {
+        for (const readers::StudyFamily& family : study.families) {
+            for (const std::array<int, 2>& g : family.genotypes[m]) {
+                carried[g[0]] = carried[g[1]] = true;
+            }
+        }
     }
     inverse.assign(1, 0.0);
     for (std::size_t a = 1; a <= marker.frequencies.size(); ++a) {
@@ -114,6 +121,9 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
             return problem;
         }
     }
+    std::size_t persons = 0;
+    for (const readers::StudyFamily& family : study.families) persons += family.persons.size();
+    data.panel.genotypes.reserve(persons * used.size());
     for (const readers::StudyFamily& family : study.families) {
         const int first = static_cast<int>(data.names.size());
         auto kappas = expected_kappas(core_persons(family));
