@@ -44,6 +44,12 @@ if(TARGET preduokin)
 preduokin writes duokin's input files from a pedigree file in the common
 layout, once it has checked the whole file.")
 endif()
+if(TARGET duocheck)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+duocheck tests every pair of each family, over many markers, against the
+relationship its pedigree states, lists the Mendelian errors and draws the
+IBD triangle.")
+endif()
 string(APPEND CPACK_PACKAGE_DESCRIPTION "
 prevantor and predulan ask, question by question, how a variance-components or
 an identity-by-descent analysis is to run and write its parameter file.")

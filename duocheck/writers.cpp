@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 
 namespace duocheck {
 
@@ -83,13 +82,11 @@ std::string flagged_line(std::span<const PersonName> names, const PairToTest& pa
                          const PairResult& result) {
     const PersonName& a = names[pair.first];
     const PersonName& b = names[pair.second];
-    std::string line = "family " + a.family + ": " + a.id + " and ";
-    if (b.family != a.family) line += "family " + b.family + ": ";
-    line += b.id + ": stated " + stated_words(pair.stated) + ", most likely " +
-            kNamed[result.likely].words + ", log10 LR " + ratio_text(result) + " (k0 k1 k2 " +
-            decimal(result.estimate[0], 3) + " " + decimal(result.estimate[1], 3) + " " +
-            decimal(result.estimate[2], 3) + ", " + std::to_string(result.markers) + " markers)\n";
-    return line;
+    std::string line = a.family + " " + a.id + " & ";
+    if (b.family != a.family) line += b.family + " ";
+    return line + b.id + ": stated " + stated_words(pair.stated) + ", most likely " +
+           kNamed[result.likely].words + ", log10 LR " + ratio_text(result) + " over " +
+           std::to_string(result.markers) + " markers\n";
 }
 
 }  // namespace duocheck

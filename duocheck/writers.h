@@ -33,7 +33,8 @@ std::string mendel_text(std::span<const PersonName> names, std::span<const Mende
 /// The order in which flagged pairs are listed: the greatest ratio first, then pair order.
 std::vector<std::size_t> flagged_order(std::span<const PairResult> results);
 
-/// One console line for a flagged pair, ending in a newline.
+/// One console line for a flagged pair, "FAMILY ID1 & [FAMILY2] ID2: stated ..., most likely
+/// ..., log10 LR R over N markers", ending in a newline.
 std::string flagged_line(std::span<const PersonName> names, const PairToTest& pair,
                          const PairResult& result);
 

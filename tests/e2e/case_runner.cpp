@@ -52,6 +52,7 @@ const std::map<std::string, std::string> kPrograms = {
     {"prevantor", PREVANTOR_BIN},
     {"predulan", PREDULAN_BIN},
     {"preduokin", PREDUOKIN_BIN},
+    {"duocheck", DUOCHECK_BIN},
 };
 
 using test_support::read_file;
