@@ -46,7 +46,9 @@ std::string rel_text(std::span<const PersonName> names, std::span<const PairToTe
 
 std::string mendel_text(std::span<const PersonName> names, std::span<const MendelLine> errors) {
     std::string text = "family\tmarker\tfather\tmother\tgenotypes\n";
-    std::vector<int> counts(names.size(), 0);
+    // Every error a person is named in, and those where they are the child their parents
+    // cannot have: a parent is named in the errors of each of their children.
+    std::vector<int> counts(names.size(), 0), as_child(names.size(), 0);
     for (const MendelLine& e : errors) {
         text += names[e.genotypes.front().first].family + "\t" + e.marker + "\t";
         text += (e.father < 0 ? "-" : names[e.father].id) + "\t";
@@ -55,13 +57,15 @@ std::string mendel_text(std::span<const PersonName> names, std::span<const Mende
             const auto& [person, genotype] = e.genotypes[i];
             text += (i == 0 ? "" : " ") + names[person].id + "=" + genotype;
             ++counts[person];
+            if (e.father >= 0 && person != e.father && person != e.mother) ++as_child[person];
         }
         text += "\n";
     }
-    text += "\nfamily\tperson\terrors\n";
+    text += "\nfamily\tperson\terrors\tas_child\n";
     for (std::size_t p = 0; p < names.size(); ++p) {
         if (counts[p] > 0) {
-            text += names[p].family + "\t" + names[p].id + "\t" + std::to_string(counts[p]) + "\n";
+            text += names[p].family + "\t" + names[p].id + "\t" + std::to_string(counts[p]) + "\t" +
+                    std::to_string(as_child[p]) + "\n";
         }
     }
     return text;

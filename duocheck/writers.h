@@ -26,8 +26,9 @@ struct MendelLine {
 std::string rel_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
                      std::span<const PairResult> results, bool between);
 
-/// The tab-separated Mendelian errors with a header line, then, after an empty line, the
-/// count of errors that name each person, persons in panel order.
+/// The tab-separated Mendelian errors with a header line, then, after an empty line, for each
+/// person named, in panel order: the errors that name them, and those where they are the child
+/// whose genotype the nuclear family's parents cannot give.
 std::string mendel_text(std::span<const PersonName> names, std::span<const MendelLine> errors);
 
 /// The order in which flagged pairs are listed: the greatest ratio first, then pair order.
