@@ -106,6 +106,29 @@ std::string legend() {
     return s;
 }
 
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 character at text[at] that XML allows, or 0.
+std::size_t utf8_length(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char c = byte(0);
+    if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' ? 1 : 0;
+    const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                               : c >= 0xE0 && c <= 0xEF ? 3
+                               : c >= 0xF0 && c <= 0xF4 ? 4
+                                                        : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+    }
+    // Overlong forms, surrogates and what lies beyond U+10FFFF.
+    if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) ||
+        (c == 0xF0 && byte(1) < 0x90) || (c == 0xF4 && byte(1) > 0x8F)) {
+        return 0;
+    }
+    return length;
+}
+
 std::string dot(std::span<const PersonName> names, const PairToTest& pair, const PairResult& r) {
     const int colour = pair.stated.named < 0 ? kNamedCount : pair.stated.named;
     std::string s = "<circle cx=\"" + x_of(r.estimate[0]) + "\" cy=\"" + y_of(r.estimate[2]) +
@@ -154,7 +177,8 @@ std::string label(const std::string& text, double x, double y, std::vector<Box>&
 
 std::string xml_escaped(const std::string& text) {
     std::string s;
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
         switch (c) {
             case '&':
                 s += "&amp;";
@@ -168,9 +192,21 @@ std::string xml_escaped(const std::string& text) {
             case '"':
                 s += "&quot;";
                 break;
-            default:
-                s += c;
+            default: {
+                // Labels come in whatever bytes the file holds; XML takes UTF-8 without
+                // control characters, so anything else shows as the replacement character.
+                const std::size_t length = utf8_length(text, at);
+                if (length == 0) {
+                    s += kReplacement;
+                    ++at;
+                    continue;
+                }
+                s.append(text, at, length);
+                at += length;
+                continue;
+            }
         }
+        ++at;
     }
     return s;
 }

@@ -15,7 +15,8 @@ namespace duocheck {
 std::string svg_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
                      std::span<const PairResult> results);
 
-/// Text made safe inside an XML element or attribute.
+/// Text made safe inside an XML element or attribute: markup escaped, and bytes that are not
+/// UTF-8 or are control characters replaced by U+FFFD.
 std::string xml_escaped(const std::string& text);
 
 }  // namespace duocheck
