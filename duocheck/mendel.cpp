@@ -1,5 +1,7 @@
 #include "mendel.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <utility>
 
@@ -9,22 +11,64 @@ namespace {
 
 using pedigree::IbdPerson;
 
+// Two parents carry four alleles at most.
+constexpr std::size_t kParentAlleles = 4;
+
 bool typed(const IbdPerson& p) { return p.alleles[0] != 0; }
 
-bool carries(const IbdPerson& p, int allele) {
-    return p.alleles[0] == allele || p.alleles[1] == allele;
+bool carries(const std::array<int, 2>& genotype, int allele) {
+    return genotype[0] == allele || genotype[1] == allele;
+}
+
+bool can_give(const std::array<int, 2>& father, const std::array<int, 2>& mother,
+              const std::array<int, 2>& child) {
+    const auto [a, b] = child;
+    return (carries(father, a) && carries(mother, b)) || (carries(father, b) && carries(mother, a));
 }
 
 // A typed child against its typed parents: one allele from each, or from the one typed.
-bool can_give(const IbdPerson& father, const IbdPerson& mother, const IbdPerson& child) {
+bool trio_consistent(const IbdPerson& father, const IbdPerson& mother, const IbdPerson& child) {
     const auto from = [](const IbdPerson& parent, int allele) {
-        return !typed(parent) || carries(parent, allele);
+        return !typed(parent) || carries(parent.alleles, allele);
     };
     const auto [a, b] = child.alleles;
     return (from(father, a) && from(mother, b)) || (from(father, b) && from(mother, a));
 }
 
-// The person where genotype elimination fails, or -1 when it does not.
+// Whether some genotypes of a nuclear family's untyped parents give every typed child: each
+// untyped parent tried with every pair of the children's alleles and one allele none of them
+// carries (0).
+bool nuclear_consistent(std::span<const IbdPerson> persons, const Nuclear& family) {
+    std::vector<int> alleles = {0};
+    for (int c : family.children) {
+        if (!typed(persons[c])) continue;
+        for (int a : persons[c].alleles) {
+            if (std::find(alleles.begin(), alleles.end(), a) == alleles.end()) alleles.push_back(a);
+        }
+    }
+    if (alleles.size() > kParentAlleles + 1) return false;
+    const auto candidates = [&](const IbdPerson& parent) {
+        std::vector<std::array<int, 2>> genotypes;
+        if (typed(parent)) return std::vector<std::array<int, 2>>{parent.alleles};
+        for (std::size_t i = 0; i < alleles.size(); ++i) {
+            for (std::size_t j = i; j < alleles.size(); ++j) {
+                genotypes.push_back({alleles[i], alleles[j]});
+            }
+        }
+        return genotypes;
+    };
+    for (const auto& f : candidates(persons[family.father])) {
+        for (const auto& m : candidates(persons[family.mother])) {
+            const bool gives_all = std::all_of(
+                family.children.begin(), family.children.end(),
+                [&](int c) { return !typed(persons[c]) || can_give(f, m, persons[c].alleles); });
+            if (gives_all) return true;
+        }
+    }
+    return false;
+}
+
+// The person where genotype elimination over the whole family fails, or -1 when it does not.
 int failing_person(std::span<const IbdPerson> persons, int alleles) {
     // Elimination does not depend on the frequencies, only on which alleles exist.
     const std::vector<double> uniform(alleles, 1.0 / alleles);
@@ -36,45 +80,66 @@ int failing_person(std::span<const IbdPerson> persons, int alleles) {
 
 }  // namespace
 
-std::vector<MendelError> mendel_errors(std::span<const IbdPerson> persons, int alleles) {
+FamilyShape family_shape(std::span<const IbdPerson> persons) {
+    FamilyShape shape;
+    shape.memberships.assign(persons.size(), 0);
+    std::map<std::pair<int, int>, std::size_t> by_parents;
+    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
+        const IbdPerson& p = persons[i];
+        if (p.father < 0) continue;
+        const auto [at, added] = by_parents.try_emplace({p.father, p.mother}, shape.nuclear.size());
+        if (added) {
+            shape.nuclear.push_back({p.father, p.mother, {}});
+            ++shape.memberships[p.father];
+            ++shape.memberships[p.mother];
+        }
+        shape.nuclear[at->second].children.push_back(i);
+        ++shape.memberships[i];
+    }
+    return shape;
+}
+
+std::vector<MendelError> mendel_errors(std::span<const IbdPerson> persons, const FamilyShape& shape,
+                                       int alleles) {
     std::vector<MendelError> errors;
-    bool untyped = false;
-    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
-        const IbdPerson& child = persons[i];
-        untyped = untyped || !typed(child);
-        if (child.father < 0) continue;
-        const IbdPerson& father = persons[child.father];
-        const IbdPerson& mother = persons[child.mother];
-        if (!typed(child) || (!typed(father) && !typed(mother))) continue;
-        if (can_give(father, mother, child)) continue;
-        MendelError& error = errors.emplace_back(MendelError{child.father, child.mother, {}});
-        if (typed(father)) error.persons.push_back(child.father);
-        if (typed(mother)) error.persons.push_back(child.mother);
-        error.persons.push_back(i);
+    bool untyped_parent = false;
+    for (const Nuclear& family : shape.nuclear) {
+        const IbdPerson& father = persons[family.father];
+        const IbdPerson& mother = persons[family.mother];
+        untyped_parent = untyped_parent || !typed(father) || !typed(mother);
+        if (!typed(father) && !typed(mother)) continue;
+        for (int c : family.children) {
+            if (!typed(persons[c]) || trio_consistent(father, mother, persons[c])) continue;
+            MendelError& error = errors.emplace_back(MendelError{family.father, family.mother, {}});
+            if (typed(father)) error.persons.push_back(family.father);
+            if (typed(mother)) error.persons.push_back(family.mother);
+            error.persons.push_back(c);
+        }
     }
-    // With everybody typed the trios are the whole of elimination; otherwise an untyped
-    // person may be asked for two genotypes at once.
-    if (!errors.empty() || !untyped) return errors;
-    const int failing = failing_person(persons, alleles);
-    if (failing < 0) return errors;
-    std::map<std::pair<int, int>, std::vector<int>> nuclear;
-    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
-        if (persons[i].father >= 0) nuclear[{persons[i].father, persons[i].mother}].push_back(i);
-    }
-    for (const auto& [parents, children] : nuclear) {
-        std::vector<IbdPerson> family = {persons[parents.first], persons[parents.second]};
-        family[0].father = family[0].mother = family[1].father = family[1].mother = -1;
-        for (int child : children) family.push_back({0, 1, false, persons[child].alleles});
-        if (failing_person(family, alleles) < 0) continue;
-        MendelError& error = errors.emplace_back(MendelError{parents.first, parents.second, {}});
-        for (int member : {parents.first, parents.second}) {
+    // With every parent typed the trios are the whole of elimination.
+    if (!errors.empty() || !untyped_parent) return errors;
+    for (const Nuclear& family : shape.nuclear) {
+        if (typed(persons[family.father]) && typed(persons[family.mother])) continue;
+        if (nuclear_consistent(persons, family)) continue;
+        MendelError& error = errors.emplace_back(MendelError{family.father, family.mother, {}});
+        for (int member : {family.father, family.mother}) {
             if (typed(persons[member])) error.persons.push_back(member);
         }
-        for (int child : children) {
-            if (typed(persons[child])) error.persons.push_back(child);
+        for (int c : family.children) {
+            if (typed(persons[c])) error.persons.push_back(c);
         }
     }
-    if (errors.empty()) errors.push_back({-1, -1, {failing}});
+    if (!errors.empty()) return errors;
+    // Nuclear families consistent each on its own are consistent together unless an untyped
+    // person joins two of them, whose genotypes must then agree.
+    bool joined = false;
+    for (std::size_t i = 0; i < persons.size() && !joined; ++i) {
+        joined = !typed(persons[i]) && shape.memberships[i] >= 2;
+    }
+    if (!joined) return errors;
+    if (const int failing = failing_person(persons, alleles); failing >= 0) {
+        errors.push_back({-1, -1, {failing}});
+    }
     return errors;
 }
 

@@ -17,10 +17,29 @@ struct MendelError {
     std::vector<int> persons;  ///< the typed persons named, by position
 };
 
-/// The inconsistencies of a family at an autosomal marker of alleles alleles: a child whose
-/// genotype its typed parents cannot give; else a nuclear family that genotype elimination
-/// finds inconsistent on its own; else, when only the whole family is, the person where
-/// elimination failed. Persons carry their genotypes; none when all is consistent.
-std::vector<MendelError> mendel_errors(std::span<const pedigree::IbdPerson> persons, int alleles);
+/// A nuclear family: two parents and their children, by position.
+struct Nuclear {
+    int father = -1;            ///< the father's position
+    int mother = -1;            ///< the mother's position
+    std::vector<int> children;  ///< the children's positions, in family order
+};
+
+/// The nuclear families of a family, which do not change from marker to marker, and how many
+/// of them each person belongs to.
+struct FamilyShape {
+    std::vector<Nuclear> nuclear;  ///< in order of their first child
+    std::vector<int> memberships;  ///< by position: nuclear families as a parent or a child
+};
+
+/// The shape of a family of persons (their alleles are not read).
+FamilyShape family_shape(std::span<const pedigree::IbdPerson> persons);
+
+/// The inconsistencies of a family at an autosomal marker of alleles alleles, shape its
+/// family_shape: a child whose genotype its typed parents cannot give; else a nuclear family
+/// whose untyped parents no genotypes make consistent; else, when only genotype elimination
+/// over the whole family finds it (through an untyped person of two nuclear families), the
+/// person where it failed. None when all is consistent.
+std::vector<MendelError> mendel_errors(std::span<const pedigree::IbdPerson> persons,
+                                       const FamilyShape& shape, int alleles);
 
 }  // namespace duocheck

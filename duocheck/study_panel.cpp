@@ -29,13 +29,14 @@ std::string genotype_text(const readers::StudyMarker& marker, const std::array<i
 void add_mendel_errors(const readers::Study& study, const readers::StudyFamily& family,
                        int first_person, std::vector<MendelLine>& lines) {
     std::vector<pedigree::IbdPerson> persons = core_persons(family);
+    const FamilyShape shape = family_shape(persons);
     for (std::size_t m = 0; m < study.markers.size(); ++m) {
         const readers::StudyMarker& marker = study.markers[m];
         if (marker.x_linked) continue;
         for (std::size_t i = 0; i < persons.size(); ++i)
             persons[i].alleles = family.genotypes[m][i];
         for (const MendelError& e :
-             mendel_errors(persons, static_cast<int>(marker.frequencies.size()))) {
+             mendel_errors(persons, shape, static_cast<int>(marker.frequencies.size()))) {
             MendelLine& line = lines.emplace_back();
             line.marker = marker.name;
             line.father = e.father < 0 ? -1 : first_person + e.father;

@@ -34,13 +34,19 @@ TEST(Mendel, NamesTheNuclearFamilyAndThePersonsOfEachInconsistency) {
         {"four alleles among the children of untyped parents, and more",
          {founder(0, 0), founder(0, 0), child(0, 1, 1, 2), child(0, 1, 3, 4), child(0, 1, 5, 5)},
          {{0, 1, {2, 3, 4}}}},
+        {"an untyped father whose children by a typed mother need three alleles of him",
+         {founder(0, 0), founder(1, 1), child(0, 1, 1, 2), child(0, 1, 3, 1), child(0, 1, 1, 4)},
+         {{0, 1, {1, 2, 3, 4}}}},
+        {"an untyped father whose children need two alleles of him",
+         {founder(0, 0), founder(1, 1), child(0, 1, 1, 2), child(0, 1, 3, 1), child(0, 1, 1, 1)},
+         {}},
         {"an untyped father whose three wives' children need three alleles of him",
          {founder(0, 0), founder(1, 1), founder(1, 1), founder(1, 1), child(0, 1, 2, 1),
           child(0, 2, 3, 1), child(0, 3, 4, 1)},
          {{-1, -1, {0}}}},
     };
     for (const MendelCase& c : cases) {
-        const std::vector<MendelError> got = mendel_errors(c.persons, 5);
+        const std::vector<MendelError> got = mendel_errors(c.persons, family_shape(c.persons), 5);
         EXPECT_EQ(got.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < std::min(got.size(), c.expected.size()); ++i) {
             EXPECT_TRUE(got[i] == c.expected[i])
