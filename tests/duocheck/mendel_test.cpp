@@ -38,7 +38,7 @@ TEST(Mendel, NamesTheNuclearFamilyAndThePersonsOfEachInconsistency) {
          {founder(0, 0), founder(1, 1), child(0, 1, 1, 2), child(0, 1, 3, 1), child(0, 1, 1, 4)},
          {{0, 1, {1, 2, 3, 4}}}},
         {"an untyped father whose children need two alleles of him",
-         {founder(0, 0), founder(1, 1), child(0, 1, 1, 2), child(0, 1, 3, 1), child(0, 1, 1, 1)},
+         {founder(0, 0), founder(1, 1), child(0, 1, 1, 2), child(0, 1, 3, 1), child(0, 1, 2, 1)},
          {}},
         {"an untyped father whose three wives' children need three alleles of him",
          {founder(0, 0), founder(1, 1), founder(1, 1), founder(1, 1), child(0, 1, 2, 1),
