@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace duocheck {
@@ -54,6 +55,33 @@ TEST(Mendel, NamesTheNuclearFamilyAndThePersonsOfEachInconsistency) {
                 << " first person " << got[i].persons.front();
         }
     }
+}
+
+// Random genotypes, some untyped, on a three-generation family: whether any inconsistency is
+// found must agree with genotype elimination over the whole family.
+TEST(Mendel, FindsAnInconsistencyExactlyWhenEliminationOverTheFamilyDoes) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> allele(1, 4);
+    const std::vector<IbdPerson> shape = {
+        founder(0, 0), founder(0, 0),     child(0, 1, 0, 0), child(0, 1, 0, 0),
+        founder(0, 0), child(2, 4, 0, 0), child(2, 4, 0, 0), child(2, 4, 0, 0),
+        founder(0, 0), child(3, 8, 0, 0), child(3, 8, 0, 0),
+    };
+    const std::vector<double> uniform(4, 0.25);
+    int inconsistent = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<IbdPerson> persons = shape;
+        for (IbdPerson& p : persons) {
+            if (random() % 3 != 0) p.alleles = {allele(random), allele(random)};
+        }
+        const auto prepared = pedigree::prepare_model(persons, uniform, false);
+        const bool eliminated = std::holds_alternative<pedigree::IbdFault>(prepared);
+        inconsistent += eliminated;
+        EXPECT_EQ(!mendel_errors(persons, family_shape(persons), 4).empty(), eliminated)
+            << "round " << round;
+    }
+    EXPECT_GT(inconsistent, 300);
+    EXPECT_LT(inconsistent, 2700);
 }
 
 }  // namespace
