@@ -44,6 +44,12 @@ if(TARGET preduokin)
 preduokin writes duokin's input files from a pedigree file in the common
 layout, once it has checked the whole file.")
 endif()
+if(TARGET duoscan)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+duoscan computes the sharing of every pair at every marker of a pedigree file
+in the pre-makeped, MERLIN or PLINK layout and writes MERLIN's .ibd and .kin,
+a tab-separated table and SOLAR's marker-specific matrices.")
+endif()
 if(TARGET duocheck)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "
 duocheck tests every pair of each family, over many markers, against the

@@ -124,9 +124,11 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
         family.persons[k].mother = m;
     }
     if (!named.empty()) {
-        warnings.push_back(file_.in_file("family " + family.id + ": " + listing(named) +
-                                         (named.size() == 1 ? " has" : " have") +
-                                         " no line of their own: added as untyped founders"));
+        warnings.push_back(file_.in_file(
+            "family " + family.id + ": " + listing(named) +
+            (named.size() == 1 ? " has no line of their own: added as an untyped founder"
+                               : " have no line of their own: added as untyped "
+                                 "founders")));
     }
     if (!one_parent.empty()) {
         warnings.push_back(file_.in_file("family " + family.id + ": " + listing(one_parent) +

@@ -68,6 +68,7 @@ class StudyBuilder {
         std::unordered_map<std::string, int> position;
         std::vector<std::pair<std::string, std::string>> parents;  // labels, by position
     };
+    /// Finds each person's parents, adding those without a line of their own.
     void link(Building& building, Warnings& warnings);
     const TextFile& file_;
     const Conventions& conventions_;

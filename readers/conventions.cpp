@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 namespace readers {
 
@@ -59,12 +59,14 @@ bool column_names(const TextLine& line, std::size_t sex_column, const Convention
 }
 
 TextFile::TextFile(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_, std::ios::binary);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path_.c_str(), "rb"),
+                                                             &std::fclose);
     if (!in) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
-    text_ = std::move(text).str();
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;) {
+        text_.append(buffer, got);
+    }
+    if (std::ferror(in.get())) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
     // Editors of old systems end a file with ^Z, alone or after the last line.
     while (!text_.empty() &&
            (text_.back() == kEndOfFile || blank(text_.back()) || text_.back() == '\n')) {

@@ -16,8 +16,9 @@
 //   expected/files/   every file there must be in the working directory, byte for byte
 //   expected/absent   names, one a line, that must not be in the working directory
 //
-// Every duokin case runs a second time with "-j 4" before its own arguments, against the same
-// golden files: a run on several processors must not differ from the serial one in any byte.
+// Every duokin, duoscan and duocheck case runs a second time with "-j 4" before its own
+// arguments, against the same golden files: a run on several threads must not differ from the
+// serial one in any byte.
 // A duokin case with a file "builtin" runs twice more, with "--engine builtin" and with
 // "-j 4 --engine builtin": the same console, exit status, duokin.out, exp.tmp and obs.tmp, and
 // none of the LINKAGE programs' working files.
@@ -48,11 +49,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> kPrograms = {
+    // clang-format off
     {"duokin", DUOKIN_BIN},
     {"prevantor", PREVANTOR_BIN},
     {"predulan", PREDULAN_BIN},
     {"preduokin", PREDUOKIN_BIN},
+    {"duoscan", DUOSCAN_BIN},
     {"duocheck", DUOCHECK_BIN},
+    // clang-format on
 };
 
 using test_support::read_file;
@@ -271,5 +275,11 @@ INSTANTIATE_TEST_SUITE_P(BuiltinFourJobs, GoldenCase,
 
 INSTANTIATE_TEST_SUITE_P(FourJobs, GoldenCase,
                          ::testing::ValuesIn(case_runs({"-j", "4"}, "duokin")), test_name);
+
+INSTANTIATE_TEST_SUITE_P(DuoscanFourJobs, GoldenCase,
+                         ::testing::ValuesIn(case_runs({"-j", "4"}, "duoscan")), test_name);
+
+INSTANTIATE_TEST_SUITE_P(DuocheckFourJobs, GoldenCase,
+                         ::testing::ValuesIn(case_runs({"-j", "4"}, "duocheck")), test_name);
 
 }  // namespace

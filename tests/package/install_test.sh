@@ -18,7 +18,7 @@ DESTDIR=$scratch cmake --install "$build" --prefix "$prefix" >/dev/null
 root=$scratch$prefix
 [ -d "$scratch/opt" ] && [ "$(ls -A "$scratch")" = opt ] || fail "files installed outside DESTDIR"
 
-for program in duokin prevantor predulan preduokin duocheck; do
+for program in duokin prevantor predulan preduokin duoscan duocheck; do
     [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
 done
 for doc in README.md LICENSE copyright changelog.gz examples/duokin.ped examples/exp.dat \

@@ -1,0 +1,146 @@
+#include "format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace duoscan {
+
+namespace {
+
+constexpr int kDecimals = 5;       // as MERLIN prints its probabilities
+constexpr int kSolarDecimals = 7;  // as SOLAR's own matrices hold them
+
+// A probability with a fixed number of decimals, rounded half away from zero; the core's
+// round-off below 0 or above 1 is clamped away first.
+void append_fixed(std::string& out, double value, int decimals) {
+    static constexpr std::array<double, 8> kScale = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    value = std::clamp(value, 0.0, 1.0);
+    const long long scaled = std::llround(value * kScale[decimals]);
+    const long long whole = scaled / static_cast<long long>(kScale[decimals]);
+    long long fraction = scaled % static_cast<long long>(kScale[decimals]);
+    out += static_cast<char>('0' + whole);
+    out += '.';
+    char digits[8];
+    for (int k = decimals - 1; k >= 0; --k) {
+        digits[k] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(decimals));
+}
+
+void append_padded(std::string& out, long long value, std::size_t width) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    const auto length = static_cast<std::size_t>(end - digits);
+    if (length < width) out.append(width - length, ' ');
+    out.append(digits, length);
+}
+
+std::string position_text(const readers::StudyMarker& marker) {
+    if (!marker.has_position) return "NA";
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, marker.position);
+    return std::string(text, end);
+}
+
+}  // namespace
+
+Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
+                  const readers::StudyMarker& marker, const FamilyValues& observed,
+                  const FamilyValues& expected, bool solar, int first_ibdid) {
+    Chunk chunk;
+    chunk.rows = observed.rows.size();
+    const std::string chromosome = marker.chromosome.empty() ? "NA" : marker.chromosome;
+    const std::string where = "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
+    std::size_t row = 0;
+    for (std::size_t a = 0; a < plan.written.size(); ++a) {
+        const std::string& id1 = family.persons[plan.written[a]].id;
+        const std::string head = family.id + " " + id1 + " ";
+        for (std::size_t b = 0; b <= a; ++b, ++row) {
+            const std::string& id2 = family.persons[plan.written[b]].id;
+            const PairSharing& p = observed.rows[row];
+            const PairSharing& e = expected.rows[row];
+            chunk.ibd += head;
+            chunk.ibd += id2 + " " + marker.name;
+            for (const double v : p) {
+                chunk.ibd += ' ';
+                append_fixed(chunk.ibd, v, kDecimals);
+            }
+            chunk.ibd += '\n';
+
+            chunk.kin += head;
+            chunk.kin += id2 + " " + marker.name + " ";
+            append_fixed(chunk.kin, p[1] / 4 + p[2] / 2, kDecimals);
+            chunk.kin += '\n';
+
+            chunk.tsv += family.id + "\t" + id1 + "\t" + id2 + where;
+            for (const double v : {p[0], p[1], p[2], p[1] / 2 + p[2], e[0], e[1], e[2]}) {
+                chunk.tsv += '\t';
+                append_fixed(chunk.tsv, v, kDecimals);
+            }
+            chunk.tsv += '\n';
+
+            if (!solar) continue;
+            // SOLAR takes a pair it is not given as sharing nothing; the diagonal is always there.
+            std::string values;
+            values += ' ';
+            append_fixed(values, p[1] / 2 + p[2], kSolarDecimals);
+            values += "  ";
+            append_fixed(values, p[2], kSolarDecimals);
+            if (a != b && values == " 0.0000000  0.0000000") continue;
+            append_padded(chunk.solar, first_ibdid + plan.written[a], 5);
+            chunk.solar += ' ';
+            append_padded(chunk.solar, first_ibdid + plan.written[b], 5);
+            chunk.solar += ' ';
+            chunk.solar += values;
+            chunk.solar += '\n';
+        }
+    }
+    return chunk;
+}
+
+std::string pedindex_text(const readers::Study& study) {
+    std::string text;
+    int first = 1;
+    for (std::size_t f = 0; f < study.families.size(); ++f) {
+        const readers::StudyFamily& family = study.families[f];
+        const std::size_t n = family.persons.size();
+        // Parents may stand after their children; a generation is one more than the parents'.
+        std::vector<int> generation(n, 0);
+        for (std::size_t round = 0; round < n; ++round) {
+            bool changed = false;
+            for (std::size_t k = 0; k < n; ++k) {
+                const readers::StudyPerson& p = family.persons[k];
+                if (p.father == -1) continue;
+                const int g = std::max(generation[p.father], generation[p.mother]) + 1;
+                if (g != generation[k]) {
+                    generation[k] = g;
+                    changed = true;
+                }
+            }
+            if (!changed) break;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const readers::StudyPerson& p = family.persons[k];
+            append_padded(text, first + static_cast<int>(k), 5);
+            text += ' ';
+            append_padded(text, p.father == -1 ? 0 : first + p.father, 5);
+            text += ' ';
+            append_padded(text, p.mother == -1 ? 0 : first + p.mother, 5);
+            text += ' ';
+            text += p.sex == readers::Sex::kMale ? '1' : p.sex == readers::Sex::kFemale ? '2' : '0';
+            text += ' ';
+            append_padded(text, 0, 5);
+            text += ' ';
+            append_padded(text, static_cast<long long>(f) + 1, 5);
+            text += ' ';
+            append_padded(text, generation[k], 5);
+            text += ' ' + family.id + ' ' + p.id + '\n';
+        }
+        first += static_cast<int>(n);
+    }
+    return text;
+}
+
+}  // namespace duoscan

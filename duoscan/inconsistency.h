@@ -1,0 +1,28 @@
+// The words for a family whose genotypes at a marker have probability zero: the nuclear family
+// in which elimination alone finds no genotypes, its persons and their genotypes.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ibd_engine.h"
+#include "model.h"
+
+namespace duoscan {
+
+/// The fault of a part (positions part of family) that prepare_model found inconsistent:
+/// persons are the part's core persons with their allele numbers under frequencies. Names the
+/// first nuclear family, in file order of its first child, inconsistent by itself, or the
+/// part's typed persons when none is.
+std::string describe_inconsistency(const readers::StudyFamily& family, const std::vector<int>& part,
+                                   std::span<const pedigree::IbdPerson> persons,
+                                   std::span<const double> frequencies,
+                                   const readers::StudyMarker& marker,
+                                   const std::vector<readers::Genotype>& genotypes);
+
+/// A genotype as the file's labels give it: "a/b", "a" for a man on the X, "-/-" untyped.
+std::string genotype_text(const readers::StudyMarker& marker, const readers::Genotype& genotype,
+                          bool hemizygous);
+
+}  // namespace duoscan

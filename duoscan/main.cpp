@@ -1,0 +1,91 @@
+// duoscan: every marker of a pedigree file, every pair of every family, computed by the
+// builtin engine and written with the file's own names in the layouts analysis programs read.
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "corvane_version.h"
+#include "options.h"
+#include "outputs.h"
+#include "progress.h"
+#include "readers.h"
+#include "run.h"
+
+namespace {
+
+using namespace duoscan;
+
+readers::ReadResult read_study(const Options& options, readers::Warnings& warnings) {
+    switch (options.layout) {
+        case Layout::kMerlin:
+            return readers::read_merlin(options.merlin, options.read, warnings);
+        case Layout::kPlink:
+            return readers::read_plink(options.plink, options.read, warnings);
+        case Layout::kPreMakeped:
+            break;
+    }
+    return readers::read_pre_makeped(options.pedfile, options.read, warnings);
+}
+
+std::string counted(std::size_t count, const char* one, const char* more) {
+    return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
+int scan(const Options& options) {
+    readers::Warnings warnings;
+    const readers::ReadResult read = read_study(options, warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "duoscan: warning: %s\n", warning.c_str());
+    }
+    if (const auto* error = std::get_if<readers::ReadError>(&read)) {
+        std::fprintf(stderr, "duoscan: %s\n", error->message.c_str());
+        return 1;
+    }
+    const readers::Study& study = std::get<readers::Study>(read);
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    Progress progress(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+    OutputSet outputs(options.prefix, options.solar, study);
+    const ScanSummary summary =
+        scan_study(study, !options.solar.empty(), threads, outputs, progress);
+    outputs.commit();
+    std::fprintf(stderr, "duoscan: %s at %s: %s computed (%s), %zu left out%s\n",
+                 counted(study.families.size(), "family", "families").c_str(),
+                 counted(study.markers.size(), "marker", "markers").c_str(),
+                 counted(summary.computed, "family-marker", "family-markers").c_str(),
+                 counted(summary.rows, "row", "rows").c_str(), summary.left_out,
+                 summary.left_out == 0 ? "" : (" (see " + options.prefix + ".err)").c_str());
+    return options.strict && summary.left_out > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine command_line = read_command_line(argc, argv);
+    switch (command_line.action) {
+        case Action::kHelp:
+            std::fputs(help_text().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Action::kVersion:
+            std::printf("duoscan (corvane) %s\n", corvane::kVersion);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Action::kUsageError:
+            std::fprintf(stderr, "duoscan: %s\n%s", command_line.problem.c_str(), kUsage);
+            return 2;
+        case Action::kRun:
+            break;
+    }
+    try {
+        return scan(command_line.options);
+    } catch (const std::bad_alloc&) {
+        std::fputs("duoscan: out of memory\n", stderr);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "duoscan: %s\n", error.what());
+    }
+    return 1;
+}

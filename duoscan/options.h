@@ -1,0 +1,52 @@
+// The command line of duoscan, read with getopt_long, and the texts of --help and of a usage
+// error.
+#pragma once
+
+#include <string>
+
+#include "readers.h"
+
+namespace duoscan {
+
+/// The synopsis a usage error prints.
+inline constexpr const char* kUsage =
+    "usage: duoscan [options] PEDFILE\n"
+    "       duoscan [options] -d DATFILE -p PEDFILE [-m MAPFILE] [-f FREQFILE]\n"
+    "       duoscan [options] --plink PREFIX\n";
+
+/// The input layout asked for.
+enum class Layout { kPreMakeped, kMerlin, kPlink };
+
+/// What the command line asks for.
+struct Options {
+    Layout layout = Layout::kPreMakeped;  ///< which reader
+    std::string pedfile;                  ///< PEDFILE, or -p's
+    readers::MerlinFiles merlin;          ///< -d, -p, -m, -f
+    std::string plink;                    ///< --plink's PREFIX
+    readers::ReadOptions read;            ///< --missing, --founder-frequencies
+    std::string prefix = "duoscan";       ///< -o
+    std::string solar;                    ///< --solar DIR, or ""
+    int threads = 1;                      ///< -j; 0 asks for every processor
+    bool strict = false;                  ///< --strict
+    bool quiet = false;                   ///< --quiet
+};
+
+/// What to do after reading the command line.
+enum class Action { kRun, kHelp, kVersion, kUsageError };
+
+/// The command line read: the action, the options of a run, and what was wrong in a usage
+/// error.
+struct CommandLine {
+    Action action = Action::kRun;  ///< what to do
+    Options options;               ///< the run's options
+    std::string problem;           ///< the usage error
+};
+
+/// Reads the arguments (argv[0] is the program name); --help and --version act at once, the
+/// first fault is a usage error.
+CommandLine read_command_line(int argc, char** argv);
+
+/// The text --help prints.
+std::string help_text();
+
+}  // namespace duoscan

@@ -1,0 +1,26 @@
+// The scan of a whole study: every family at every marker computed on N threads, the families'
+// rows handed to the writers in file order as each family finishes, so that memory holds a
+// few families' rows, never the file's.
+#pragma once
+
+#include <cstddef>
+
+#include "model.h"
+#include "outputs.h"
+#include "progress.h"
+
+namespace duoscan {
+
+/// What a scan computed and left out, counted in family-markers.
+struct ScanSummary {
+    std::size_t computed = 0;  ///< family-markers written
+    std::size_t left_out = 0;  ///< family-markers left out
+    std::size_t rows = 0;      ///< rows of PREFIX.ibd
+};
+
+/// Scans study on threads threads (the calling one among them), writing each family's chunks
+/// to outputs in order and each left-out line to the error stream; rethrows what failed.
+ScanSummary scan_study(const readers::Study& study, bool solar, int threads, OutputSet& outputs,
+                       Progress& progress);
+
+}  // namespace duoscan

@@ -1,0 +1,223 @@
+#include "scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <numeric>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include "inconsistency.h"
+
+namespace duoscan {
+
+using pedigree::IbdFault;
+using pedigree::IbdFaultKind;
+using pedigree::IbdModel;
+using pedigree::IbdPerson;
+using readers::Genotype;
+using readers::Sex;
+using readers::StudyFamily;
+
+namespace {
+
+int find_root(std::vector<int>& root, int at) {
+    while (root[at] != at) at = root[at] = root[root[at]];
+    return at;
+}
+
+// The part's persons as the core sees them, untyped.
+std::vector<IbdPerson> core_persons(const StudyFamily& family, const FamilyPlan& plan,
+                                    const std::vector<int>& part) {
+    std::vector<IbdPerson> persons;
+    for (const int position : part) {
+        const readers::StudyPerson& p = family.persons[position];
+        IbdPerson& c = persons.emplace_back();
+        c.father = p.father == -1 ? -1 : plan.local[p.father];
+        c.mother = p.mother == -1 ? -1 : plan.local[p.mother];
+        c.male = p.sex == Sex::kMale;
+    }
+    return persons;
+}
+
+std::string fault_text(const StudyFamily& family, const std::vector<int>& part,
+                       const IbdFault& fault) {
+    const std::string& who = family.persons[part[fault.person]].id;
+    switch (fault.kind) {
+        case IbdFaultKind::kLoop:
+            return "a marriage or consanguinity loop at person " + who +
+                   ", which the builtin engine cannot peel";
+        case IbdFaultKind::kBadAllele:
+            return "more alleles seen than the builtin engine's " +
+                   std::to_string(pedigree::kMaxMarkerAlleles);
+        case IbdFaultKind::kBadParents:
+            return "the parents of person " + who + " cannot be analysed";
+        case IbdFaultKind::kInconsistent:
+            break;
+    }
+    return "genotypes of probability zero (a Mendelian inconsistency)";
+}
+
+// Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
+// thread that cannot be started leaves its share to the others, which changes no value.
+void spread(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next = 0;
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto loop = [&] {
+        try {
+            for (std::size_t k = next++; k < count; k = next++) work(k);
+        } catch (...) {
+            const std::lock_guard lock(failure_lock);
+            failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min(count, static_cast<std::size_t>(std::max(threads, 1)));
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(loop);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    loop();
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Fills the rows of one part from its model: the second member of each pair is the later in
+// file order, the first the earlier, as duokin reports a pair; on the X two men who carry the
+// one X identically by descent share it whole, so P1 moves to P2, as MERLIN writes them. Each
+// second member's peel writes rows of its own, so threads change no value.
+void fill_part(const StudyFamily& family, const FamilyPlan& plan, const std::vector<int>& part,
+               const IbdModel& model, bool x_linked, const std::vector<int>& row_of,
+               std::vector<PairSharing>& rows, int threads) {
+    std::vector<int> seconds;
+    for (const int second : part) {
+        if (row_of[second] >= 0) seconds.push_back(second);
+    }
+    if (seconds.empty()) return;
+    // The part's first written person pairs with themself only: all their genes are theirs.
+    const auto first_row = static_cast<std::size_t>(row_of[seconds[0]]);
+    rows[first_row * (first_row + 1) / 2 + first_row] = {0.0, 0.0, 1.0};
+    spread(seconds.size() - 1, threads, [&](std::size_t k) {
+        const int second = seconds[k + 1];
+        const auto a = static_cast<std::size_t>(row_of[second]);
+        const std::vector<pedigree::IbdSharing> sharing =
+            pedigree::sharing_with(model, plan.local[second]);
+        const bool man = family.persons[second].sex == Sex::kMale;
+        for (const int first : part) {
+            if (row_of[first] < 0 || row_of[first] > row_of[second]) continue;
+            PairSharing s = sharing[plan.local[first]];
+            if (x_linked && man && family.persons[first].sex == Sex::kMale) s = {s[0], 0.0, s[1]};
+            rows[a * (a + 1) / 2 + static_cast<std::size_t>(row_of[first])] = s;
+        }
+    });
+}
+
+// By position: the place among the written persons, -1 for a person not written.
+std::vector<int> rows_of(const FamilyPlan& plan) {
+    std::vector<int> row_of(plan.local.size(), -1);
+    for (std::size_t k = 0; k < plan.written.size(); ++k) {
+        row_of[plan.written[k]] = static_cast<int>(k);
+    }
+    return row_of;
+}
+
+}  // namespace
+
+FamilyPlan plan_family(const StudyFamily& family) {
+    const int n = static_cast<int>(family.persons.size());
+    std::vector<int> root(n);
+    std::iota(root.begin(), root.end(), 0);
+    for (int k = 0; k < n; ++k) {
+        for (const int parent : {family.persons[k].father, family.persons[k].mother}) {
+            if (parent != -1) root[find_root(root, k)] = find_root(root, parent);
+        }
+    }
+    FamilyPlan plan;
+    plan.part_of.assign(n, -1);
+    plan.local.assign(n, -1);
+    std::vector<int> part_of_root(n, -1);
+    for (int k = 0; k < n; ++k) {
+        if (family.persons[k].origin != readers::Origin::kAddedParent) plan.written.push_back(k);
+        int& part = part_of_root[find_root(root, k)];
+        if (part == -1) {
+            part = static_cast<int>(plan.parts.size());
+            plan.parts.emplace_back();
+        }
+        plan.part_of[k] = part;
+        plan.local[k] = static_cast<int>(plan.parts[part].size());
+        plan.parts[part].push_back(k);
+    }
+    return plan;
+}
+
+FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, bool x_linked,
+                             int threads) {
+    FamilyValues values;
+    values.rows.assign(plan.rows(), PairSharing{1.0, 0.0, 0.0});
+    const std::vector<int> row_of = rows_of(plan);
+    constexpr std::array<double, 1> kOneAllele = {1.0};
+    for (const std::vector<int>& part : plan.parts) {
+        std::vector<IbdPerson> persons = core_persons(family, plan, part);
+        for (IbdPerson& p : persons) p.alleles = {1, 1};
+        auto prepared = pedigree::prepare_model(persons, kOneAllele, x_linked);
+        if (const auto* fault = std::get_if<IbdFault>(&prepared)) {
+            return {{}, fault_text(family, part, *fault)};
+        }
+        fill_part(family, plan, part, std::get<IbdModel>(prepared), x_linked, row_of, values.rows,
+                  threads);
+    }
+    return values;
+}
+
+FamilyValues observed_values(const StudyFamily& family, const FamilyPlan& plan,
+                             const readers::StudyMarker& marker, std::size_t m,
+                             const FamilyValues& expected, int threads) {
+    FamilyValues values;
+    values.rows = expected.rows;
+    const std::vector<int> row_of = rows_of(plan);
+    const std::vector<Genotype>& genotypes = family.genotypes[m];
+    for (const std::vector<int>& part : plan.parts) {
+        // The alleles the part shows keep their frequencies; the others are merged into one,
+        // which changes no probability and keeps the core's count of alleles small.
+        std::vector<int> number(marker.frequencies.size() + 1, 0);
+        std::vector<double> frequencies;
+        for (const int position : part) {
+            for (const int a : genotypes[position]) {
+                if (a == 0 || number[a] != 0) continue;
+                frequencies.push_back(marker.frequencies[a - 1]);
+                number[a] = static_cast<int>(frequencies.size());
+            }
+        }
+        if (frequencies.empty()) continue;
+        const double shown = std::accumulate(frequencies.begin(), frequencies.end(), 0.0);
+        if (frequencies.size() < marker.frequencies.size()) {
+            frequencies.push_back(std::max(0.0, 1.0 - shown));
+        }
+        std::vector<IbdPerson> persons = core_persons(family, plan, part);
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            const Genotype& g = genotypes[part[k]];
+            persons[k].alleles = {number[g[0]], number[g[1]]};
+        }
+        auto prepared = pedigree::prepare_model(persons, frequencies, marker.x_linked);
+        if (const auto* fault = std::get_if<IbdFault>(&prepared)) {
+            if (fault->kind != IbdFaultKind::kInconsistent) {
+                return {{}, fault_text(family, part, *fault)};
+            }
+            return {{},
+                    describe_inconsistency(family, part, persons, frequencies, marker, genotypes)};
+        }
+        fill_part(family, plan, part, std::get<IbdModel>(prepared), marker.x_linked, row_of,
+                  values.rows, threads);
+    }
+    return values;
+}
+
+}  // namespace duoscan

@@ -1,0 +1,264 @@
+// duoscan run as a user runs it, in a fresh temporary directory: one study in its three input
+// layouts gives one .ibd; every marker's rows agree with preduokin --marker K followed by
+// duokin --engine builtin (on the X too, where two men sharing their X are written as P2); and
+// SOLAR's files, decompressed and joined through pedindex.out, give the .ibd's values.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test_support::read_file;
+using test_support::shell_quoted;
+using test_support::write_file;
+
+// Three families, three markers: numbered alleles with untyped persons, lettered alleles, and a
+// third marker whose men are written as homozygotes, consistent on the X (and not as an
+// autosome). big: three generations with spouses; half: a father of children by two wives,
+// brothers k1 and k3 sharing their mother's allele 2 on the X; tiny: a trio typed in part.
+constexpr const char* kStudy =
+    "big  g1 0  0  1 1  1 2  A B  1 1\n"
+    "big  g2 0  0  2 1  3 4  C C  2 3\n"
+    "big  p1 g1 g2 1 2  1 3  A C  2 2\n"
+    "big  p2 g1 g2 2 1  0 0  B C  1 3\n"
+    "big  s1 0  0  2 1  5 6  0 0  4 4\n"
+    "big  s2 0  0  1 1  0 0  D D  0 0\n"
+    "big  c1 p1 s1 1 2  1 5  A D  4 4\n"
+    "big  c2 p1 s1 2 1  3 6  C C  2 4\n"
+    "big  c3 s2 p2 1 2  2 4  D B  3 3\n"
+    "big  c4 s2 p2 2 1  0 0  D C  1 5\n"
+    "half h  0  0  1 1  2 2  A A  1 1\n"
+    "half w1 0  0  2 1  1 3  0 0  1 2\n"
+    "half w2 0  0  2 1  0 0  B D  0 0\n"
+    "half k1 h  w1 1 2  2 3  A C  2 2\n"
+    "half k2 h  w2 2 1  2 2  A B  1 3\n"
+    "half k3 h  w1 1 1  2 1  A A  2 2\n"
+    "tiny x  0  0  1 1  0 0  0 0  0 0\n"
+    "tiny y  0  0  2 1  4 6  0 0  0 0\n"
+    "tiny z  x  y  1 2  6 6  C D  6 6\n";
+
+constexpr double kDuokinPrinted = 0.0005 + 0.000005;  // three decimals there, five here
+
+using Probabilities = std::array<double, 3>;
+// A row by family, ID1, ID2 and marker.
+using RowKey = std::tuple<std::string, std::string, std::string, std::string>;
+
+class Duoscan : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "duoscan-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
+    std::string text(const std::string& name) const { return read_file(dir_ / name); }
+
+    // Runs a shell command in the directory; its status, the console in console.txt.
+    int run(const std::string& command) {
+        const std::string line =
+            "cd " + shell_quoted(dir_) + " && { " + command + "; } > console.txt 2>&1";
+        const int status = std::system(line.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string duoscan(const std::string& args) {
+        return shell_quoted(DUOSCAN_BIN) + " --quiet " + args;
+    }
+
+    // The rows of an .ibd file.
+    std::map<RowKey, Probabilities> ibd_rows(const std::string& name) const {
+        std::map<RowKey, Probabilities> rows;
+        std::istringstream in(text(name));
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "FAMILY ID1 ID2 MARKER P0 P1 P2");
+        for (RowKey key; std::getline(in, line);) {
+            std::istringstream fields(line);
+            Probabilities p{};
+            auto& [family, id1, id2, marker] = key;
+            fields >> family >> id1 >> id2 >> marker >> p[0] >> p[1] >> p[2];
+            EXPECT_TRUE(rows.emplace(key, p).second) << line;
+        }
+        return rows;
+    }
+
+    // duokin.out, read back through duokin.key: (pedigree, first, second) to the observed p.
+    std::map<std::tuple<std::string, std::string, std::string>, Probabilities> duokin_pairs() {
+        std::map<std::pair<int, int>, std::pair<std::string, std::string>> names;
+        std::istringstream key(text("duokin.key"));
+        for (std::string line; std::getline(key, line);) {
+            std::istringstream fields(line);
+            int ped = 0;
+            int position = 0;
+            std::string ped_name;
+            std::string person;
+            fields >> ped >> position >> ped_name >> person;
+            names[{ped, position}] = {ped_name, person};
+        }
+        std::map<std::tuple<std::string, std::string, std::string>, Probabilities> pairs;
+        std::istringstream report(text("duokin.out"));
+        int ped = 0;
+        for (std::string line; std::getline(report, line);) {
+            std::istringstream in(line);
+            std::string word;
+            int first = 0;
+            int second = 0;
+            char colon = 0;
+            Probabilities p{};
+            if (line.starts_with("PED#:")) {
+                in >> word >> ped;
+            } else if (in >> first >> second >> colon >> p[0] >> p[1] >> p[2] && colon == ':') {
+                const auto& [family, a] = names.at({ped, first});
+                pairs[{family, a, names.at({ped, second}).second}] = p;
+            }
+        }
+        return pairs;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Duoscan, TheThreeLayoutsOfOneStudyGiveOneIbd) {
+    write("study.txt", kStudy);
+    write("study.dat", "A affection\nM 1\nM 2\nM 3\n");
+    write("study.map", "1 1 0 100\n1 2 0 200\n1 3 0 300\n");
+    ASSERT_EQ(run(duoscan("-o pre study.txt")), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("-o merlin -d study.dat -p study.txt")), 0) << text("console.txt");
+    fs::copy_file(dir_ / "study.txt", dir_ / "study.ped");
+    ASSERT_EQ(run(duoscan("-o plink --plink study")), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("-o jobs -j 20 study.txt")), 0) << text("console.txt");
+    EXPECT_GT(text("pre.ibd").size(), 1000U);
+    for (const char* other : {"merlin", "plink", "jobs"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(text(std::string(other) + ".ibd"), text("pre.ibd"));
+        EXPECT_EQ(text(std::string(other) + ".err"), text("pre.err"));
+    }
+    for (const char* extension : {".kin", ".tsv"}) {
+        EXPECT_EQ(text(std::string("jobs") + extension), text(std::string("pre") + extension));
+    }
+    // As an autosome the third marker is impossible in family big (c1 is 4 4, his father 2 2).
+    EXPECT_EQ(text("pre.err").substr(0, 22), "family big, marker 3: ");
+}
+
+TEST_F(Duoscan, EachMarkerAgreesWithPreduokinAndDuokin) {
+    write("study.txt", kStudy);
+    write("study.dat", "A affection\nM m1\nM m2\nM m3\n");
+    write("study.map", "CHROMOSOME MARKER POSITION\n1 m1 10\n1 m2 20\nX m3 30\n");
+    ASSERT_EQ(run(duoscan("-o scan -d study.dat -p study.txt -m study.map")), 0)
+        << text("console.txt");
+    const std::map<RowKey, Probabilities> rows = ibd_rows("scan.ibd");
+    const std::map<std::string, bool> men = {{"g1", true}, {"p1", true}, {"s2", true}, {"c1", true},
+                                             {"c3", true}, {"h", true},  {"k1", true}, {"k3", true},
+                                             {"x", true},  {"z", true}};
+    std::size_t compared = 0;
+    std::size_t men_sharing = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string marker = "m" + std::to_string(k);
+        SCOPED_TRACE(marker);
+        const std::string options =
+            (k == 3 ? "--x-linked " : "") + std::string("--marker ") + std::to_string(k);
+        ASSERT_EQ(run(shell_quoted(PREDUOKIN_BIN) + " " + options + " study.txt && " +
+                      shell_quoted(DUOKIN_BIN) + " --engine builtin"),
+                  0)
+            << text("console.txt");
+        for (const auto& [pair, p] : duokin_pairs()) {
+            const auto& [family, first, second] = pair;
+            // duokin's first member stands before the second in the file: the .ibd's ID2.
+            const auto row = rows.find({family, second, first, marker});
+            ASSERT_NE(row, rows.end()) << family << " " << second << " " << first;
+            Probabilities expected = p;
+            if (k == 3 && men.contains(first) && men.contains(second)) {
+                expected = {p[0], 0.0, p[1]};
+                men_sharing += p[1] > 0.5 ? 1 : 0;
+            }
+            for (std::size_t c = 0; c < 3; ++c) {
+                EXPECT_NEAR(row->second[c], expected[c], kDuokinPrinted)
+                    << family << " " << second << " " << first << " P" << c;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 3U * (45 + 15 + 3));
+    EXPECT_EQ(rows.size(), 3U * (55 + 21 + 6));
+    EXPECT_GE(men_sharing, 1U);  // brothers k1 and k3 on the X
+    EXPECT_EQ(text("scan.err"), "");
+}
+
+TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
+    write("study.txt", kStudy);
+    ASSERT_EQ(run(duoscan("--solar solar study.txt")), 0) << text("console.txt");
+    const std::map<RowKey, Probabilities> rows = ibd_rows("duoscan.ibd");
+    std::map<int, std::pair<std::string, std::string>> names;
+    std::istringstream index(text("solar/pedindex.out"));
+    for (std::string line; std::getline(index, line);) {
+        std::istringstream fields(line);
+        int ibdid = 0;
+        int skip = 0;
+        std::string family;
+        std::string id;
+        fields >> ibdid >> skip >> skip >> skip >> skip >> skip >> skip >> family >> id;
+        names[ibdid] = {family, id};
+    }
+    EXPECT_EQ(names.size(), 19U);
+    for (const std::string marker : {"1", "2"}) {
+        SCOPED_TRACE(marker);
+        ASSERT_EQ(run("gzip -dc solar/ibd." + marker + ".gz > solar.txt"), 0);
+        std::istringstream in(text("solar.txt"));
+        std::size_t read = 0;
+        for (std::string line; std::getline(in, line); ++read) {
+            std::istringstream fields(line);
+            int a = 0;
+            int b = 0;
+            double pihat = 0.0;
+            double p2 = 0.0;
+            ASSERT_TRUE(fields >> a >> b >> pihat >> p2) << line;
+            const auto& [family, id1] = names.at(a);
+            const auto row = rows.find({family, id1, names.at(b).second, marker});
+            ASSERT_NE(row, rows.end()) << line;
+            EXPECT_NEAR(pihat, row->second[1] / 2 + row->second[2], 1e-5) << line;
+            EXPECT_NEAR(p2, row->second[2], 1e-5) << line;
+        }
+        // Every pair that shares something, and every person with themself, is there.
+        std::size_t sharing = 0;
+        for (const auto& [key, p] : rows) {
+            if (std::get<3>(key) == marker && p[1] / 2 + p[2] > 0.0) ++sharing;
+        }
+        EXPECT_EQ(read, sharing);
+    }
+    // A family a member, one after another; a marker that every family is left out of still
+    // has its file, a gzip file of no rows.
+    write("bad.txt", "f a 0 0 1 1 1 2\nf b 0 0 2 1 3 4\nf c a b 1 1 5 5\n");
+    ASSERT_EQ(run(duoscan("-o bad --solar empty bad.txt")), 0) << text("console.txt");
+    EXPECT_EQ(run("gzip -dc empty/ibd.1.gz"), 0) << text("console.txt");
+    EXPECT_EQ(text("console.txt"), "");
+}
+
+// A SOLAR directory that cannot be made, after the other temporaries are open: nothing is left.
+TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
+    write("study.txt", kStudy);
+    write("solar", "a file where the directory should be\n");
+    EXPECT_EQ(run(duoscan("--solar solar study.txt")), 1);
+    EXPECT_EQ(text("console.txt"), "duoscan: solar/pedindex.out: cannot create: Not a directory\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"console.txt", "solar", "study.txt"}));
+}
+
+}  // namespace
