@@ -40,15 +40,16 @@ void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
     for (std::size_t k : flagged) {
         std::fputs(flagged_line(data.names, pairs[k], results[k]).c_str(), stdout);
     }
-    std::printf("duocheck: %zu markers in the pair tests", data.panel.markers);
+    // One line: what was tested, what was left out and why, what was found.
+    std::printf("duocheck: %zu pairs tested over %zu markers", pairs.size(), data.panel.markers);
     if (data.close > 0) {
-        std::printf(", %zu left out as closer than %g cM to one used", data.close, o.min_distance);
+        std::printf(" (%zu more left out as closer than %g cM to one used)", data.close,
+                    o.min_distance);
     }
-    if (data.x_linked > 0) std::printf(", %zu on the X left out", data.x_linked);
-    std::printf(
-        "\nduocheck: %zu pairs tested, %zu flagged (likelihood ratio %g or more); %zu "
-        "Mendelian errors\n",
-        pairs.size(), flagged.size(), o.test.threshold, data.mendel.size());
+    if (data.x_linked > 0) std::printf(" (%zu on the X left out)", data.x_linked);
+    std::printf(", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
+                flagged.size(), o.test.threshold, data.mendel.size(),
+                data.mendel.size() == 1 ? "" : "s");
 }
 
 int check(const Options& o) {
