@@ -41,7 +41,9 @@ void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
         std::fputs(flagged_line(data.names, pairs[k], results[k]).c_str(), stdout);
     }
     // One line: what was tested, what was left out and why, what was found.
-    std::printf("duocheck: %zu pairs tested over %zu markers", pairs.size(), data.panel.markers);
+    std::printf("duocheck: %zu pair%s tested over %zu marker%s", pairs.size(),
+                pairs.size() == 1 ? "" : "s", data.panel.markers,
+                data.panel.markers == 1 ? "" : "s");
     if (data.close > 0) {
         std::printf(" (%zu more left out as closer than %g cM to one used)", data.close,
                     o.min_distance);
