@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # duocheck's drawing of the example, with and without --between: well-formed XML with a dot
 # (a circle with a title) for every pair typed at a marker and a label for every flagged pair,
-# naming it; and rendered to PNG by rsvg-convert without a complaint.
+# naming it; and rendered to PNG by rsvg-convert without a complaint. The README's picture,
+# examples/duocheck.svg, is the drawing of the first run.
 # Usage: svg_test.sh DUOCHECK EXAMPLE_PEDFILE
 set -euo pipefail
 duocheck=$1
@@ -13,6 +14,8 @@ cd "$scratch"
 for program in python3 rsvg-convert; do
     command -v "$program" >/dev/null || { echo "FAIL: $program is missing (tools/setup)" >&2; exit 1; }
 done
+cmp -s within.svg "$(dirname "$pedfile")/duocheck.svg" ||
+    { echo "FAIL: examples/duocheck.svg is not the drawing duocheck makes of the example" >&2; exit 1; }
 
 for run in within between; do
     options=()
@@ -55,3 +58,5 @@ PY
     [ "$(head -c 8 "$run.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
         { echo "FAIL: $run.png is not a PNG" >&2; exit 1; }
 done
+cmp -s within.svg "$(dirname "$pedfile")/duocheck.svg" ||
+    { echo "FAIL: examples/duocheck.svg is not the drawing duocheck makes of the example" >&2; exit 1; }
