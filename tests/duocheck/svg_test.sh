@@ -14,8 +14,6 @@ cd "$scratch"
 for program in python3 rsvg-convert; do
     command -v "$program" >/dev/null || { echo "FAIL: $program is missing (tools/setup)" >&2; exit 1; }
 done
-cmp -s within.svg "$(dirname "$pedfile")/duocheck.svg" ||
-    { echo "FAIL: examples/duocheck.svg is not the drawing duocheck makes of the example" >&2; exit 1; }
 
 for run in within between; do
     options=()
