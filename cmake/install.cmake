@@ -10,7 +10,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 find_program(GZIP_PROGRAM gzip REQUIRED)
 
 set(corvane_man_pages)
-foreach(program duokin prevantor predulan preduokin duoscan)
+foreach(program duokin prevantor predulan preduokin duoscan duocheck)
   if(NOT TARGET ${program})
     continue()
   endif()

@@ -50,6 +50,12 @@ duoscan computes the sharing of every pair at every marker of a pedigree file
 in the pre-makeped, MERLIN or PLINK layout and writes MERLIN's .ibd and .kin,
 a tab-separated table and SOLAR's marker-specific matrices.")
 endif()
+if(TARGET duocheck)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+duocheck tests every pair of each family, over many markers, against the
+relationship its pedigree states, lists the Mendelian errors and draws the
+IBD triangle.")
+endif()
 string(APPEND CPACK_PACKAGE_DESCRIPTION "
 prevantor and predulan ask, question by question, how a variance-components or
 an identity-by-descent analysis is to run and write its parameter file.")

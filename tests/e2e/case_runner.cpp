@@ -17,9 +17,9 @@
 //   expected/files/   every file there must be in the working directory, byte for byte
 //   expected/absent   names, one a line, that must not be in the working directory
 //
-// Every duokin and duoscan case runs a second time with "-j 4" before its own arguments, against
-// the same golden files: a run on several threads must not differ from the serial one in any
-// byte.
+// Every duokin, duoscan and duocheck case runs a second time with "-j 4" before its own
+// arguments, against the same golden files: a run on several threads must not differ from the
+// serial one in any byte.
 // A duokin case with a file "builtin" runs twice more, with "--engine builtin" and with
 // "-j 4 --engine builtin": the same console, exit status, duokin.out, exp.tmp and obs.tmp, and
 // none of the LINKAGE programs' working files.
@@ -56,6 +56,7 @@ const std::map<std::string, std::string> kPrograms = {
     {"predulan", PREDULAN_BIN},
     {"preduokin", PREDUOKIN_BIN},
     {"duoscan", DUOSCAN_BIN},
+    {"duocheck", DUOCHECK_BIN},
     // clang-format on
 };
 
@@ -285,5 +286,8 @@ INSTANTIATE_TEST_SUITE_P(FourJobs, GoldenCase,
 
 INSTANTIATE_TEST_SUITE_P(DuoscanFourJobs, GoldenCase,
                          ::testing::ValuesIn(case_runs({"-j", "4"}, "duoscan")), test_name);
+
+INSTANTIATE_TEST_SUITE_P(DuocheckFourJobs, GoldenCase,
+                         ::testing::ValuesIn(case_runs({"-j", "4"}, "duocheck")), test_name);
 
 }  // namespace

@@ -18,11 +18,11 @@ DESTDIR=$scratch cmake --install "$build" --prefix "$prefix" >/dev/null
 root=$scratch$prefix
 [ -d "$scratch/opt" ] && [ "$(ls -A "$scratch")" = opt ] || fail "files installed outside DESTDIR"
 
-for program in duokin prevantor predulan preduokin duoscan; do
+for program in duokin prevantor predulan preduokin duoscan duocheck; do
     [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
 done
 for doc in README.md LICENSE copyright changelog.gz examples/duokin.ped examples/exp.dat \
-    examples/obs.dat; do
+    examples/obs.dat examples/duocheck.ped; do
     [ -f "$root/share/doc/corvane/$doc" ] || fail "share/doc/corvane/$doc is not installed"
 done
 

@@ -37,7 +37,7 @@ lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || {
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for program in duokin prevantor predulan duoscan; do
+for program in duokin prevantor predulan duoscan duocheck; do
     [ -x "$root/usr/bin/$program" ] || fail "the package lacks /usr/bin/$program"
 done
 for binary in "$root"/usr/bin/*; do

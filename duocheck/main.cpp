@@ -1,0 +1,118 @@
+// duocheck: every pair of members of each family tested over many markers against the
+// relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel and PREFIX.svg.
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "corvane_version.h"
+#include "options.h"
+#include "outputs.h"
+#include "pair_test.h"
+#include "readers.h"
+#include "study_panel.h"
+#include "svg.h"
+#include "writers.h"
+
+namespace {
+
+using namespace duocheck;
+
+// PLINK maps give base pairs; a megabase counts as a centimorgan.
+constexpr double kCmPerBasePair = 1e-6;
+
+readers::ReadResult read_study(const Options& o, readers::Warnings& warnings) {
+    switch (o.layout) {
+        case Layout::kMerlin:
+            return readers::read_merlin(o.merlin, o.read, warnings);
+        case Layout::kPlink:
+            return readers::read_plink(o.plink, o.read, warnings);
+        case Layout::kPreMakeped:
+            break;
+    }
+    return readers::read_pre_makeped(o.pedfile, o.read, warnings);
+}
+
+void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
+                   const std::vector<PairResult>& results, const Options& o) {
+    const std::vector<std::size_t> flagged = flagged_order(results);
+    for (std::size_t k : flagged) {
+        std::fputs(flagged_line(data.names, pairs[k], results[k]).c_str(), stdout);
+    }
+    // One line: what was tested, what was left out and why, what was found.
+    std::printf("duocheck: %zu pair%s tested over %zu marker%s", pairs.size(),
+                pairs.size() == 1 ? "" : "s", data.panel.markers,
+                data.panel.markers == 1 ? "" : "s");
+    if (data.close > 0) {
+        std::printf(" (%zu more left out as closer than %g cM to one used)", data.close,
+                    o.min_distance);
+    }
+    if (data.x_linked > 0) std::printf(" (%zu on the X left out)", data.x_linked);
+    std::printf(", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
+                flagged.size(), o.test.threshold, data.mendel.size(),
+                data.mendel.size() == 1 ? "" : "s");
+}
+
+int check(const Options& o) {
+    readers::Warnings warnings;
+    readers::ReadResult read = read_study(o, warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "duocheck: warning: %s\n", warning.c_str());
+    }
+    if (const auto* error = std::get_if<readers::ReadError>(&read)) {
+        std::fprintf(stderr, "duocheck: %s\n", error->message.c_str());
+        return 1;
+    }
+    const MarkerChoice choice{o.min_distance, o.layout == Layout::kPlink ? kCmPerBasePair : 1.0};
+    auto prepared = check_data(std::get<readers::Study>(read), choice);
+    if (const auto* problem = std::get_if<std::string>(&prepared)) {
+        std::fprintf(stderr, "duocheck: %s\n", problem->c_str());
+        return 1;
+    }
+    read = readers::Study{};
+    const CheckData& data = std::get<CheckData>(prepared);
+    const std::vector<PairToTest> pairs = pairs_to_test(data.families, o.between);
+    std::vector<PairResult> results;
+    {
+        ProgressLine progress(stderr, pairs.size(), o.quiet);
+        results = test_pairs(data.panel, pairs, o.test, o.threads,
+                             [&](std::size_t done) { progress.update(done); });
+    }
+    const std::vector<OutputFile> files = {
+        {o.prefix + ".rel", rel_text(data.names, pairs, results, o.between)},
+        {o.prefix + ".mendel", mendel_text(data.names, data.mendel)},
+        {o.prefix + ".svg", svg_text(data.names, pairs, results)},
+    };
+    if (const std::string failure = write_outputs(files); !failure.empty()) {
+        std::fprintf(stderr, "duocheck: %s\n", failure.c_str());
+        return 1;
+    }
+    print_summary(data, pairs, results, o);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine command_line = read_command_line(argc, argv);
+    switch (command_line.action) {
+        case Action::kHelp:
+            std::fputs(help_text().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Action::kVersion:
+            std::printf("duocheck (corvane) %s\n", corvane::kVersion);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Action::kUsageError:
+            std::fprintf(stderr, "duocheck: %s\n%s", command_line.problem.c_str(), kUsage);
+            return 2;
+        case Action::kRun:
+            break;
+    }
+    try {
+        return check(command_line.options);
+    } catch (const std::bad_alloc&) {
+        std::fputs("duocheck: out of memory\n", stderr);
+        return 1;
+    }
+}

@@ -1,0 +1,227 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+namespace duocheck {
+
+namespace {
+
+enum OptionCode {
+    kPlink = 256,
+    kMissing,
+    kFounderFrequencies,
+    kError,
+    kThreshold,
+    kMinDistance,
+    kBetween,
+    kQuiet,
+    kHelp,
+    kVersion
+};
+
+constexpr option kLongOptions[] = {
+    {"plink", required_argument, nullptr, kPlink},
+    {"missing", required_argument, nullptr, kMissing},
+    {"founder-frequencies", no_argument, nullptr, kFounderFrequencies},
+    {"error", required_argument, nullptr, kError},
+    {"threshold", required_argument, nullptr, kThreshold},
+    {"min-distance", required_argument, nullptr, kMinDistance},
+    {"between", no_argument, nullptr, kBetween},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+CommandLine usage_error(std::string problem) {
+    CommandLine line;
+    line.action = Action::kUsageError;
+    line.problem = std::move(problem);
+    return line;
+}
+
+std::optional<double> number_of(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> count_of(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// The files of the command line, checked against each other once all are read.
+std::string layout_problem(const Options& o, int positional) {
+    const bool merlin = !o.merlin.dat.empty() || !o.merlin.ped.empty();
+    if ((!o.merlin.map.empty() || !o.merlin.freq.empty()) && !merlin) {
+        return "-m and -f belong to MERLIN's layout, with -d DATFILE -p PEDFILE";
+    }
+    if (merlin && o.merlin.dat.empty()) return "-p PEDFILE needs -d DATFILE";
+    if (merlin && o.merlin.ped.empty()) return "-d DATFILE needs -p PEDFILE";
+    if (merlin + !o.plink.empty() + (positional > 0) > 1) {
+        return "one input only: PEDFILE, -d DATFILE -p PEDFILE, or --plink PREFIX";
+    }
+    if (positional > 1) return "one PEDFILE only";
+    if (!merlin && o.plink.empty() && positional == 0) return "no PEDFILE given";
+    return {};
+}
+
+}  // namespace
+
+CommandLine read_command_line(int argc, char** argv) {
+    CommandLine line;
+    Options& o = line.options;
+    opterr = 0;
+    optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
+    for (int code;
+         (code = getopt_long(argc, argv, ":d:p:m:f:o:j:", kLongOptions, nullptr)) != -1;) {
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (code) {
+            case 'd':
+                o.merlin.dat = value;
+                break;
+            case 'p':
+                o.merlin.ped = value;
+                break;
+            case 'm':
+                o.merlin.map = value;
+                break;
+            case 'f':
+                o.merlin.freq = value;
+                break;
+            case kPlink:
+                o.plink = value;
+                break;
+            case 'o':
+                if (value.empty()) return usage_error("-o: the prefix is empty");
+                o.prefix = value;
+                break;
+            case 'j': {
+                const std::optional<int> jobs = count_of(optarg);
+                if (!jobs)
+                    return usage_error("-j " + value +
+                                       ": not a number of threads (0: one a processor)");
+                o.threads =
+                    *jobs > 0 ? *jobs
+                              : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+                break;
+            }
+            case kMissing:
+                o.read.conventions.missing_alleles = readers::missing_list(value);
+                if (o.read.conventions.missing_alleles.empty()) {
+                    return usage_error("--missing " + value + ": an empty code in the list");
+                }
+                break;
+            case kFounderFrequencies:
+                o.read.frequencies = readers::FrequencySource::kTypedFounders;
+                break;
+            case kError: {
+                const std::optional<double> error = number_of(optarg);
+                if (!error || *error < 0.0 || *error >= 1.0)
+                    return usage_error("--error " + value + ": not a rate from 0 to below 1");
+                o.test.error = *error;
+                break;
+            }
+            case kThreshold: {
+                const std::optional<double> threshold = number_of(optarg);
+                if (!threshold || *threshold <= 1.0)
+                    return usage_error("--threshold " + value + ": not a likelihood ratio above 1");
+                o.test.threshold = *threshold;
+                break;
+            }
+            case kMinDistance: {
+                const std::optional<double> distance = number_of(optarg);
+                if (!distance || *distance < 0.0)
+                    return usage_error("--min-distance " + value +
+                                       ": not a distance in cM, 0 or more");
+                o.min_distance = *distance;
+                break;
+            }
+            case kBetween:
+                o.between = true;
+                break;
+            case kQuiet:
+                o.quiet = true;
+                break;
+            case kHelp:
+                line.action = Action::kHelp;
+                return line;
+            case kVersion:
+                line.action = Action::kVersion;
+                return line;
+            case ':': {
+                const std::string option = argv[optind - 1];
+                return usage_error(option + " needs a value");
+            }
+            default:
+                return usage_error("unknown option " + std::string(argv[optind - 1]));
+        }
+    }
+    const int positional = argc - optind;
+    if (const std::string problem = layout_problem(o, positional); !problem.empty()) {
+        return usage_error(problem);
+    }
+    o.layout = !o.merlin.dat.empty() ? Layout::kMerlin
+               : !o.plink.empty()    ? Layout::kPlink
+                                     : Layout::kPreMakeped;
+    if (o.layout == Layout::kPreMakeped) o.pedfile = argv[optind];
+    return line;
+}
+
+std::string help_text() {
+    return std::string(kUsage) +
+           "\n"
+           "Tests every pair of members of each family against the relationship its pedigree\n"
+           "states, over every marker, taken as unlinked: the likelihood of the two persons'\n"
+           "genotypes as duplicates, parent and offspring, full sibs, half sibs (or grandparent\n"
+           "or avuncular), first cousins, unrelated, and as stated; the kappas (k0, k1, k2) of\n"
+           "greatest likelihood; the most likely relationship and its log10 likelihood ratio\n"
+           "against the stated one. Lists the Mendelian errors of every family and marker.\n"
+           "\n"
+           "Input: PEDFILE in the pre-makeped layout (family, person, father, mother, sex,\n"
+           "affection, two allele columns a marker); MERLIN's data, pedigree, map and frequency\n"
+           "files; or PLINK's PREFIX.ped and PREFIX.map.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output PREFIX     write PREFIX.rel, PREFIX.mendel, PREFIX.svg (default\n"
+           "                          duocheck)\n"
+           "  --error E               genotyping-error rate (default 0.01; 0: exact test)\n"
+           "  --threshold T           flag a pair when the most likely relationship is T times\n"
+           "                          as likely as the stated one (default 1000)\n"
+           "  --min-distance D        leave out of the pair tests a marker closer than D cM to\n"
+           "                          one used (default 10; needs a map; PLINK: 1 cM a Mb)\n"
+           "  --between               also test every pair of persons of two families\n"
+           "  --founder-frequencies   count allele frequencies over the typed founders only\n"
+           "                          (default: every typed person; -f FREQFILE gives them)\n"
+           "  --missing LIST          the codes of a missing allele, comma-separated (default\n"
+           "                          0,x,X,NA,-9,.,N)\n"
+           "  -j, --jobs N            test pairs on N threads (0: one a processor; default 1)\n"
+           "  --quiet                 no progress line on a terminal\n"
+           "  --help                  print this help and exit\n"
+           "  --version               print the version and exit\n"
+           "\n"
+           "Markers on the X are left out. The flagged pairs, worst first, and a summary go to\n"
+           "the standard output.\n"
+           "\n"
+           "Exit status: 0 when written, 1 when an input file is refused (nothing is written),\n"
+           "2 for a usage error.\n";
+}
+
+}  // namespace duocheck

@@ -1,0 +1,55 @@
+// The command line of duocheck, read with getopt_long, and the texts of --help and of a usage
+// error.
+#pragma once
+
+#include <string>
+
+#include "pair_test.h"
+#include "readers.h"
+
+namespace duocheck {
+
+/// The synopsis a usage error prints.
+inline constexpr const char* kUsage =
+    "usage: duocheck [options] PEDFILE\n"
+    "       duocheck [options] -d DATFILE -p PEDFILE [-m MAPFILE] [-f FREQFILE]\n"
+    "       duocheck [options] --plink PREFIX\n";
+
+/// Which layout the input files are in.
+enum class Layout { kPreMakeped, kMerlin, kPlink };
+
+/// What the command line asks for.
+struct Options {
+    Layout layout = Layout::kPreMakeped;  ///< the input layout
+    std::string pedfile;                  ///< the pre-makeped pedigree file
+    readers::MerlinFiles merlin;          ///< MERLIN's files
+    std::string plink;                    ///< PLINK's prefix
+    readers::ReadOptions read;            ///< missing codes and the frequency source
+    std::string prefix = "duocheck";      ///< the outputs' prefix
+    TestSettings test;                    ///< error rate and threshold
+    double min_distance = 10.0;           ///< cM between markers used in the pair tests
+    bool between = false;                 ///< test pairs across families too
+    int threads = 1;                      ///< threads of the pair tests (0 asked: every
+                                          ///< processor, already resolved)
+    bool quiet = false;                   ///< no progress line
+};
+
+/// What to do after reading the command line.
+enum class Action { kRun, kHelp, kVersion, kUsageError };
+
+/// The command line read: the action, the options of a run, and what was wrong in a usage
+/// error.
+struct CommandLine {
+    Action action = Action::kRun;  ///< what to do
+    Options options;               ///< the run's options
+    std::string problem;           ///< the usage error
+};
+
+/// Reads the arguments (argv[0] is the program name) with getopt_long; --help and --version
+/// act at once, the first fault is a usage error.
+CommandLine read_command_line(int argc, char** argv);
+
+/// The text --help prints: synopsis, options, files read and written.
+std::string help_text();
+
+}  // namespace duocheck

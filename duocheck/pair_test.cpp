@@ -1,0 +1,111 @@
+#include "pair_test.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "kappa_fit.h"
+
+namespace duocheck {
+
+namespace {
+
+// Pairs a thread takes at a time: enough that taking them costs nothing, few enough that the
+// threads finish together.
+constexpr std::size_t kPairsPerTake = 32;
+
+}  // namespace
+
+PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSettings& settings,
+                     std::vector<double>& ibd1, std::vector<double>& ibd2) {
+    const Genotype* first = panel.genotypes.data() + pair.first * panel.markers;
+    const Genotype* second = panel.genotypes.data() + pair.second * panel.markers;
+    ibd1.resize(panel.markers);
+    ibd2.resize(panel.markers);
+    std::size_t typed = 0;
+    for (std::size_t m = 0; m < panel.markers; ++m) {
+        if (first[m][0] == 0 || second[m][0] == 0) continue;
+        const Ratios r = marker_ratios(first[m], second[m], panel.inverse[m], settings.error);
+        ibd1[typed] = r.ibd1;
+        ibd2[typed++] = r.ibd2;
+    }
+    ibd1.resize(typed);
+    ibd2.resize(typed);
+    PairResult result;
+    result.markers = static_cast<int>(typed);
+    if (typed == 0) return result;
+    // The named relationships, then the stated one.
+    std::array<Kappa, kNamedCount + 1> kappas;
+    for (int i = 0; i < kNamedCount; ++i) kappas[i] = kNamed[i].kappa;
+    kappas[kNamedCount] = pair.stated.kappa;
+    std::array<double, kNamedCount + 1> values;
+    log_likelihoods(ibd1, ibd2, kappas, values);
+    const double stated = values[kNamedCount];
+    // The stated relationship wins a tie, then the first in the order of kNamed.
+    double best = -INFINITY;
+    for (int i = 0; i < kNamedCount; ++i) {
+        const double value = i == pair.stated.named ? stated : values[i];
+        if (value > best || (value == best && i == pair.stated.named)) {
+            best = value;
+            result.likely = i;
+        }
+    }
+    // Unrelated is never ruled out, so best is finite; a stated relationship that a marker
+    // rules out (possible only without errors) gives an infinite ratio.
+    result.log10_ratio =
+        result.likely == pair.stated.named ? 0.0 : (best - stated) / std::log(10.0);
+    result.flagged = result.log10_ratio >= std::log10(settings.threshold);
+    result.estimate = fit_kappa(ibd1, ibd2, kNamed[result.likely].kappa);
+    return result;
+}
+
+std::vector<PairResult> test_pairs(const Panel& panel, std::span<const PairToTest> pairs,
+                                   const TestSettings& settings, int threads,
+                                   const Progress& progress) {
+    std::vector<PairResult> results(pairs.size());
+    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> done = 0;
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto work = [&](bool reports) {
+        try {
+            std::vector<double> ibd1, ibd2;
+            for (std::size_t from = next.fetch_add(kPairsPerTake); from < pairs.size();
+                 from = next.fetch_add(kPairsPerTake)) {
+                const std::size_t to = std::min(pairs.size(), from + kPairsPerTake);
+                for (std::size_t k = from; k < to; ++k) {
+                    results[k] = test_pair(panel, pairs[k], settings, ibd1, ibd2);
+                }
+                done += to - from;
+                if (reports && progress) progress(done);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failure_lock);
+            failure = std::current_exception();
+            next = pairs.size();
+        }
+    };
+    // A helper thread that cannot be started leaves its share to the others, which changes no
+    // result.
+    const std::size_t wanted = (pairs.size() + kPairsPerTake - 1) / kPairsPerTake;
+    const std::size_t workers = std::min(wanted, static_cast<std::size_t>(std::max(threads, 1)));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            pool.emplace_back(work, false);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(true);
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return results;
+}
+
+}  // namespace duocheck

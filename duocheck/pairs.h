@@ -1,0 +1,31 @@
+// The pairs duocheck tests: every pair of members of each family, and on demand every pair of
+// persons from two families, with the names the outputs give them.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pair_test.h"
+
+namespace duocheck {
+
+/// A person as the outputs name it.
+struct PersonName {
+    std::string family;  ///< the family's label
+    std::string id;      ///< the person's label
+};
+
+/// A family's place among the persons of the panel and the kappas its pedigree states.
+struct FamilyPairs {
+    int first_person = 0;       ///< the panel index of its first person
+    int persons = 0;            ///< how many persons follow
+    std::vector<Kappa> kappas;  ///< [first * persons + second], as expected_kappas gives them
+};
+
+/// Every pair of members of each family in family order, each family's pairs as (0, 1), (0, 2),
+/// ..., (1, 2), ...; with between, after them, every pair of persons of two families, stated
+/// unrelated, family by family in the same order.
+std::vector<PairToTest> pairs_to_test(std::span<const FamilyPairs> families, bool between);
+
+}  // namespace duocheck

@@ -1,0 +1,33 @@
+#include "stated.h"
+
+#include <array>
+
+namespace duocheck {
+
+std::variant<std::vector<Kappa>, pedigree::IbdFault> expected_kappas(
+    std::span<const pedigree::IbdPerson> persons) {
+    // A marker of one allele that everybody carries: the sharing the core computes is then the
+    // pedigree's expectation, with no evidence from genotypes.
+    std::vector<pedigree::IbdPerson> expected(persons.begin(), persons.end());
+    for (pedigree::IbdPerson& p : expected) {
+        p.alleles = {1, 1};
+        p.male = false;
+    }
+    constexpr std::array<double, 1> kOneAllele = {1.0};
+    auto prepared = pedigree::prepare_model(expected, kOneAllele, false);
+    if (const auto* fault = std::get_if<pedigree::IbdFault>(&prepared)) return *fault;
+    const pedigree::IbdModel& model = std::get<pedigree::IbdModel>(prepared);
+    const std::size_t n = persons.size();
+    std::vector<Kappa> kappas(n * n, Kappa{1.0, 0.0, 0.0});
+    for (std::size_t second = 0; second < n; ++second) {
+        const std::vector<pedigree::IbdSharing> sharing =
+            pedigree::sharing_with(model, static_cast<int>(second));
+        for (std::size_t first = 0; first < n; ++first) {
+            const Kappa k = {sharing[first][0], sharing[first][1], sharing[first][2]};
+            kappas[first * n + second] = k;
+        }
+    }
+    return kappas;
+}
+
+}  // namespace duocheck

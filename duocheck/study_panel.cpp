@@ -1,0 +1,149 @@
+#include "study_panel.h"
+
+#include <algorithm>
+
+#include "mendel.h"
+#include "stated.h"
+
+namespace duocheck {
+
+namespace {
+
+// Frequencies below this are refused: the products of the likelihood stay within range above
+// it, and no sample shows an allele rarer.
+constexpr double kMinFrequency = 1e-12;
+
+std::vector<pedigree::IbdPerson> core_persons(const readers::StudyFamily& family) {
+    std::vector<pedigree::IbdPerson> persons;
+    for (const readers::StudyPerson& p : family.persons) {
+        persons.push_back({p.father, p.mother, p.sex == readers::Sex::kMale, {0, 0}});
+    }
+    return persons;
+}
+
+std::string genotype_text(const readers::StudyMarker& marker, const std::array<int, 2>& g) {
+    return marker.alleles[g[0] - 1] + "/" + marker.alleles[g[1] - 1];
+}
+
+// The Mendelian errors of a family at every autosomal marker.
+void add_mendel_errors(const readers::Study& study, const readers::StudyFamily& family,
+                       int first_person, std::vector<MendelLine>& lines) {
+    std::vector<pedigree::IbdPerson> persons = core_persons(family);
+    const FamilyShape shape = family_shape(persons);
+    for (std::size_t m = 0; m < study.markers.size(); ++m) {
+        const readers::StudyMarker& marker = study.markers[m];
+        if (marker.x_linked) continue;
+        for (std::size_t i = 0; i < persons.size(); ++i)
+            persons[i].alleles = family.genotypes[m][i];
+        for (const MendelError& e :
+             mendel_errors(persons, shape, static_cast<int>(marker.frequencies.size()))) {
+            MendelLine& line = lines.emplace_back();
+            line.marker = marker.name;
+            line.father = e.father < 0 ? -1 : first_person + e.father;
+            line.mother = e.mother < 0 ? -1 : first_person + e.mother;
+            for (int p : e.persons) {
+                line.genotypes.emplace_back(first_person + p,
+                                            genotype_text(marker, family.genotypes[m][p]));
+            }
+        }
+    }
+}
+
+// The marker's 1 / frequency by allele number, or why it cannot be used.
+std::string inverse_frequencies(const readers::Study& study, std::size_t m,
+                                std::vector<double>& inverse) {
+    const readers::StudyMarker& marker = study.markers[m];
+    if (marker.frequencies.size() > static_cast<std::size_t>(kMaxAlleles)) {
+        return "marker " + marker.name + ": " + std::to_string(marker.frequencies.size()) +
+               " alleles, more than the " + std::to_string(kMaxAlleles) + " duocheck takes";
+    }
+    // Only a frequency file gives an allele a frequency this small: the genotypes are looked
+    // through only then.
+    std::vector<bool> carried(marker.frequencies.size() + 1, false);
+    if (*std::min_element(marker.frequencies.begin(), marker.frequencies.end()) < kMinFrequency) {
+        for (const readers::StudyFamily& family : study.families) {
+            for (const std::array<int, 2>& g : family.genotypes[m]) {
+                carried[g[0]] = carried[g[1]] = true;
+            }
+        }
+    }
+    inverse.assign(1, 0.0);
+    for (std::size_t a = 1; a <= marker.frequencies.size(); ++a) {
+        const double p = marker.frequencies[a - 1];
+        if (carried[a] && p < kMinFrequency) {
+            return "marker " + marker.name + ": allele " + marker.alleles[a - 1] +
+                   " is carried but its frequency is " + std::to_string(p);
+        }
+        inverse.push_back(p > 0.0 ? 1.0 / p : 0.0);
+    }
+    return {};
+}
+
+std::string loop_message(const readers::StudyFamily& family, const pedigree::IbdFault& fault) {
+    const std::string at = family.persons[fault.person].id;
+    if (fault.kind == pedigree::IbdFaultKind::kLoop) {
+        return "family " + family.id + ": a marriage or consanguinity loop at " + at +
+               ", for which the pedigree core computes no stated relationship";
+    }
+    return "family " + family.id + ": the parents of " + at + " cannot be peeled";
+}
+
+}  // namespace
+
+std::vector<std::size_t> markers_used(const std::vector<readers::StudyMarker>& markers,
+                                      const MarkerChoice& choice) {
+    std::vector<std::size_t> used;
+    const readers::StudyMarker* last = nullptr;
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        const readers::StudyMarker& marker = markers[m];
+        if (marker.x_linked) continue;
+        // Markers come in map order, so the last one used on a chromosome is the nearest.
+        const bool near =
+            last != nullptr && marker.has_position && last->has_position &&
+            marker.chromosome == last->chromosome &&
+            (marker.position - last->position) * choice.cm_per_unit < choice.min_distance;
+        if (near) continue;
+        used.push_back(m);
+        last = &marker;
+    }
+    return used;
+}
+
+std::variant<CheckData, std::string> check_data(const readers::Study& study,
+                                                const MarkerChoice& choice) {
+    CheckData data;
+    const std::vector<std::size_t> used = markers_used(study.markers, choice);
+    for (const readers::StudyMarker& marker : study.markers) data.x_linked += marker.x_linked;
+    data.close = study.markers.size() - data.x_linked - used.size();
+    data.panel.markers = used.size();
+    for (std::size_t m : used) {
+        std::vector<double>& inverse = data.panel.inverse.emplace_back();
+        if (std::string problem = inverse_frequencies(study, m, inverse); !problem.empty()) {
+            return problem;
+        }
+    }
+    std::size_t persons = 0;
+    for (const readers::StudyFamily& family : study.families) persons += family.persons.size();
+    data.panel.genotypes.reserve(persons * used.size());
+    for (const readers::StudyFamily& family : study.families) {
+        const int first = static_cast<int>(data.names.size());
+        auto kappas = expected_kappas(core_persons(family));
+        if (const auto* fault = std::get_if<pedigree::IbdFault>(&kappas)) {
+            return loop_message(family, *fault);
+        }
+        data.families.push_back({first, static_cast<int>(family.persons.size()),
+                                 std::move(std::get<std::vector<Kappa>>(kappas))});
+        for (std::size_t i = 0; i < family.persons.size(); ++i) {
+            data.names.push_back({family.id, family.persons[i].id});
+            for (std::size_t m : used) {
+                const std::array<int, 2>& g = family.genotypes[m][i];
+                data.panel.genotypes.push_back(
+                    {static_cast<std::uint8_t>(g[0]), static_cast<std::uint8_t>(g[1])});
+            }
+        }
+        add_mendel_errors(study, family, first, data.mendel);
+    }
+    return data;
+}
+
+}  // namespace duocheck

@@ -1,0 +1,44 @@
+// From the study the readers give to what the pair tests and the writers read: the persons'
+// names, the panel of markers used, each family's stated kappas, and the Mendelian errors.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model.h"
+#include "pair_test.h"
+#include "pairs.h"
+#include "writers.h"
+
+namespace duocheck {
+
+/// Which markers of a study the pair tests use.
+struct MarkerChoice {
+    double min_distance = 10.0;  ///< cM from the last marker used on the same chromosome
+    double cm_per_unit = 1.0;    ///< cM for one unit of the map's positions
+};
+
+/// Everything duocheck computes on, from one study.
+struct CheckData {
+    std::vector<PersonName> names;      ///< every person of every family, in family order
+    Panel panel;                        ///< the markers used, the persons in the same order
+    std::vector<FamilyPairs> families;  ///< each family's place and stated kappas
+    std::vector<MendelLine> mendel;     ///< the Mendelian errors, family by family, marker by
+                                        ///< marker
+    std::size_t close = 0;              ///< markers left out as too close to one used
+    std::size_t x_linked = 0;           ///< markers on the X, left out
+};
+
+/// The markers of the pair tests, by index into markers: every autosomal marker not closer
+/// than choice.min_distance to the last one used on its chromosome (all without a map).
+std::vector<std::size_t> markers_used(const std::vector<readers::StudyMarker>& markers,
+                                      const MarkerChoice& choice);
+
+/// The data of a study, or why duocheck cannot check it: "family F: cause" or "marker M:
+/// cause".
+std::variant<CheckData, std::string> check_data(const readers::Study& study,
+                                                const MarkerChoice& choice);
+
+}  // namespace duocheck

@@ -1,0 +1,96 @@
+#include "writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace duocheck {
+
+namespace {
+
+// A pair's evidence of likelihood: NA where no marker is typed in both.
+std::string ratio_text(const PairResult& result) {
+    return result.markers == 0 ? "NA" : decimal(result.log10_ratio, 2);
+}
+
+}  // namespace
+
+std::string decimal(double value, int digits) {
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    std::string s = text;
+    // Rounding a small negative value to zero keeps its sign: "-0.00" reads as a fault.
+    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+std::string rel_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
+                     std::span<const PairResult> results, bool between) {
+    std::string text = between ? "family1\tid1\tfamily2\tid2" : "family\tid1\tid2";
+    text += "\tmarkers\tstated\tk0\tk1\tk2\tlikely\tlog10_lr\tflag\n";
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const PersonName& a = names[pairs[k].first];
+        const PersonName& b = names[pairs[k].second];
+        const PairResult& r = results[k];
+        text += a.family + "\t" + a.id + "\t";
+        if (between) text += b.family + "\t";
+        text += b.id + "\t" + std::to_string(r.markers) + "\t" + stated_words(pairs[k].stated);
+        for (double k_i : r.estimate) text += "\t" + (r.markers == 0 ? "NA" : decimal(k_i, 3));
+        text += "\t";
+        text += r.likely < 0 ? "NA" : kNamed[r.likely].words;
+        text += "\t" + ratio_text(r) + "\t" + (r.flagged ? "yes" : "no") + "\n";
+    }
+    return text;
+}
+
+std::string mendel_text(std::span<const PersonName> names, std::span<const MendelLine> errors) {
+    std::string text = "family\tmarker\tfather\tmother\tgenotypes\n";
+    // Every error a person is named in, and those where they are the child their parents
+    // cannot have: a parent is named in the errors of each of their children.
+    std::vector<int> counts(names.size(), 0), as_child(names.size(), 0);
+    for (const MendelLine& e : errors) {
+        text += names[e.genotypes.front().first].family + "\t" + e.marker + "\t";
+        text += (e.father < 0 ? "-" : names[e.father].id) + "\t";
+        text += (e.mother < 0 ? "-" : names[e.mother].id) + "\t";
+        for (std::size_t i = 0; i < e.genotypes.size(); ++i) {
+            const auto& [person, genotype] = e.genotypes[i];
+            text += (i == 0 ? "" : " ") + names[person].id + "=" + genotype;
+            ++counts[person];
+            if (e.father >= 0 && person != e.father && person != e.mother) ++as_child[person];
+        }
+        text += "\n";
+    }
+    text += "\nfamily\tperson\terrors\tas_child\n";
+    for (std::size_t p = 0; p < names.size(); ++p) {
+        if (counts[p] > 0) {
+            text += names[p].family + "\t" + names[p].id + "\t" + std::to_string(counts[p]) + "\t" +
+                    std::to_string(as_child[p]) + "\n";
+        }
+    }
+    return text;
+}
+
+std::vector<std::size_t> flagged_order(std::span<const PairResult> results) {
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        if (results[k].flagged) order.push_back(k);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return results[a].log10_ratio > results[b].log10_ratio;
+    });
+    return order;
+}
+
+std::string flagged_line(std::span<const PersonName> names, const PairToTest& pair,
+                         const PairResult& result) {
+    const PersonName& a = names[pair.first];
+    const PersonName& b = names[pair.second];
+    std::string line = a.family + " " + a.id + " & ";
+    if (b.family != a.family) line += b.family + " ";
+    return line + b.id + ": stated " + stated_words(pair.stated) + ", most likely " +
+           kNamed[result.likely].words + ", log10 LR " + ratio_text(result) + " over " +
+           std::to_string(result.markers) + " markers\n";
+}
+
+}  // namespace duocheck

@@ -1,0 +1,56 @@
+#include "stated.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+#include <vector>
+
+namespace duocheck {
+namespace {
+
+using pedigree::IbdPerson;
+
+IbdPerson founder() { return {-1, -1, false, {0, 0}}; }
+IbdPerson child(int father, int mother) { return {father, mother, false, {0, 0}}; }
+
+// Three generations: 2 and 3 full sibs, 9 their half sib through 0; 5 and 12 children of 2,
+// 14 a half sib of theirs; 7 a first cousin of 5, 11 a half first cousin.
+const std::vector<IbdPerson> kPedigree = {
+    founder(),   founder(),    child(0, 1), child(0, 1), founder(),
+    child(2, 4), founder(),    child(3, 6), founder(),   child(0, 8),
+    founder(),   child(9, 10), child(2, 4), founder(),   child(2, 13),
+};
+
+struct Expected {
+    int first, second;
+    Kappa kappa;
+    const char* words;
+};
+
+TEST(Stated, TheKappasThePedigreeGivesItsPairs) {
+    const Expected cases[] = {
+        {0, 1, {1, 0, 0}, "unrelated"},
+        {0, 2, {0, 1, 0}, "parent-offspring"},
+        {2, 3, {0.25, 0.5, 0.25}, "full sibs"},
+        {5, 12, {0.25, 0.5, 0.25}, "full sibs"},
+        {5, 14, {0.5, 0.5, 0}, "half sibs"},
+        {0, 5, {0.5, 0.5, 0}, "half sibs"},  // grandparent
+        {3, 5, {0.5, 0.5, 0}, "half sibs"},  // aunt or uncle
+        {5, 7, {0.75, 0.25, 0}, "first cousins"},
+        {5, 11, {0.875, 0.125, 0}, "other (0.875 0.125 0)"},  // half first cousins
+        {4, 7, {1, 0, 0}, "unrelated"},
+    };
+    const auto got = expected_kappas(kPedigree);
+    ASSERT_TRUE(std::holds_alternative<std::vector<Kappa>>(got));
+    const std::vector<Kappa>& kappas = std::get<std::vector<Kappa>>(got);
+    for (const Expected& c : cases) {
+        for (const auto& [a, b] : {std::pair(c.first, c.second), std::pair(c.second, c.first)}) {
+            const Kappa& k = kappas[a * kPedigree.size() + b];
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(k[i], c.kappa[i], 1e-12) << a << " " << b;
+            EXPECT_EQ(stated_words(stated_of(k)), c.words) << a << " " << b;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace duocheck
