@@ -37,11 +37,12 @@ std::optional<double> number_of(std::string_view word) {
     return value;
 }
 
+// Every faulty line of the data file is noted in faults before it is refused.
 void read_data_file(const std::string& path, std::vector<Column>& columns,
-                    std::vector<StudyMarker>& markers) {
+                    std::vector<StudyMarker>& markers, Faults& faults) {
     TextFile file(path);
     TextLine line;
-    while (file.next(line)) {
+    while (file.next(line)) try {
         const std::string_view type = line.words[0];
         if (type == "E" || type == "e") break;
         if (line.words.size() < 2) {
@@ -64,13 +65,16 @@ void read_data_file(const std::string& path, std::vector<Column>& columns,
                 line.number, "item " + std::string(type) + ", where A, T, C, Z, M, S or E stand")};
         }
         columns.push_back(column);
+    } catch (const ReadError& error) {
+        faults.add(line.number, error);
     }
+    faults.refuse_if_any();
     if (markers.empty()) throw ReadError{file.in_file("no marker (an M line)")};
 }
 
 // Places each marker on the map; those the map does not hold are left out with a warning.
 std::vector<std::size_t> read_map_file(const std::string& path, std::vector<StudyMarker>& markers,
-                                       Warnings& warnings) {
+                                       Warnings& warnings, Faults& faults) {
     TextFile file(path);
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
@@ -80,7 +84,8 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
             line.words.size() >= 3 ? number_of(line.words[2]) : std::nullopt;
         if (!position) {
             if (first) continue;  // CHROMOSOME MARKER POSITION
-            throw ReadError{file.at(line.number, "expected CHROMOSOME MARKER POSITION")};
+            faults.at(file, line.number, "expected CHROMOSOME MARKER POSITION");
+            continue;
         }
         const auto found = index.find(std::string(line.words[1]));
         if (found == index.end()) continue;
@@ -90,6 +95,7 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
         marker.has_position = true;
         marker.x_linked = x_chromosome(marker.chromosome);
     }
+    faults.refuse_if_any();
     std::vector<std::size_t> order;
     std::string unmapped;
     for (const std::size_t m : map_order(markers)) {
@@ -112,7 +118,7 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
 // The frequencies of the markers the frequency file lists, by the study's marker order.
 std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                                                   const std::vector<StudyMarker>& markers,
-                                                  Warnings& warnings) {
+                                                  Warnings& warnings, Faults& faults) {
     TextFile file(path);
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
@@ -120,7 +126,7 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
     GivenFrequencies* current = nullptr;
     std::vector<int> first_lines(markers.size(), 0);
     TextLine line;
-    while (file.next(line)) {
+    while (file.next(line)) try {
         const std::string_view type = line.words[0];
         if (type == "M" || type == "m") {
             if (line.words.size() != 2) {
@@ -155,14 +161,17 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                                                 : std::to_string(current->labels.size() + 1));
             current->frequencies.push_back(*f);
         }
+    } catch (const ReadError& error) {
+        faults.add(line.number, error);
     }
     for (std::size_t m = 0; m < markers.size(); ++m) {
         GivenFrequencies& g = given[m];
         if (g.labels.empty()) continue;
         const double sum = std::accumulate(g.frequencies.begin(), g.frequencies.end(), 0.0);
         if (sum <= 0.0) {
-            throw ReadError{file.at(first_lines[m],
-                                    "the frequencies of marker " + markers[m].name + " sum to 0")};
+            faults.at(file, first_lines[m],
+                      "the frequencies of marker " + markers[m].name + " sum to 0");
+            continue;
         }
         if (std::abs(sum - 1.0) > kSumSlack) {
             warnings.push_back(file.at(first_lines[m],
@@ -171,6 +180,7 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
         }
         for (double& f : g.frequencies) f /= sum;
     }
+    faults.refuse_if_any();
     return given;
 }
 
@@ -203,23 +213,22 @@ void marker_words(const TextFile& file, const TextLine& line, const std::vector<
     if (at != line.words.size()) throw fault();
 }
 
-}  // namespace
-
-ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options,
-                       Warnings& warnings) try {
+// The study of the files; each file's faulty lines are noted in faults before it is refused.
+Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings,
+                 Faults& faults) {
     std::vector<Column> columns;
     std::vector<StudyMarker> markers;
-    read_data_file(files.dat, columns, markers);
+    read_data_file(files.dat, columns, markers, faults);
     std::vector<std::size_t> order(markers.size());
     std::iota(order.begin(), order.end(), 0);
-    if (!files.map.empty()) order = read_map_file(files.map, markers, warnings);
+    if (!files.map.empty()) order = read_map_file(files.map, markers, warnings, faults);
 
     TextFile file(files.ped);
     const Conventions& conventions = options.conventions;
-    StudyBuilder builder(file, markers.size(), conventions);
+    StudyBuilder builder(file, markers.size(), conventions, faults);
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
     TextLine line;
-    for (bool first = true; file.next(line); first = false) {
+    for (bool first = true; file.next(line); first = false) try {
         if (first && column_names(line, kSexColumn, conventions)) continue;
         if (line.words.size() < kLeadColumns) {
             throw ReadError{file.at(line.number, std::to_string(line.words.size()) +
@@ -230,19 +239,33 @@ ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options,
             line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
             {}};
         if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-            throw ReadError{file.at(line.number, sex_fault(line.words[kSexColumn]))};
+            faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
         }
         marker_words(file, line, columns, alleles);
         person.alleles = alleles;
         builder.add(person);
+    } catch (const ReadError& error) {
+        faults.add(line.number, error);
     }
+    faults.refuse_if_any();
     Study study = builder.finish(markers, order, warnings);
     std::vector<GivenFrequencies> given;
-    if (!files.freq.empty()) given = read_frequency_file(files.freq, study.markers, warnings);
-    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings);
+    if (!files.freq.empty()) {
+        given = read_frequency_file(files.freq, study.markers, warnings, faults);
+    }
+    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings, faults);
     return study;
-} catch (const ReadError& error) {
-    return error;
+}
+
+}  // namespace
+
+ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings) {
+    Faults faults;
+    try {
+        return read_files(files, options, warnings, faults);
+    } catch (const ReadError& error) {
+        return faults.with(error);
+    }
 }
 
 }  // namespace readers
