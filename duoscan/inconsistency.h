@@ -1,5 +1,6 @@
 // The words for a family whose genotypes at a marker have probability zero: the nuclear family
-// in which elimination alone finds no genotypes, its persons and their genotypes.
+// in which the core's genotype elimination finds no genotypes, its persons, their genotypes and
+// what elimination left the untyped ones.
 #pragma once
 
 #include <span>
