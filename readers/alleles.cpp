@@ -42,8 +42,7 @@ std::vector<std::string> ordered(const LabelTable& met, const TextFile& pedfile,
             const std::size_t early = std::min(numbers[k].second, numbers[k - 1].second);
             faults.at(pedfile, met.lines()[late],
                       "allele " + met.labels()[late] + " is allele " + met.labels()[early] +
-                          " (line " + std::to_string(met.lines()[early]) +
-                          ") written another way");
+                          " (line " + std::to_string(met.lines()[early]) + ") written another way");
         }
         labels.push_back(met.labels()[numbers[k].second]);
     }

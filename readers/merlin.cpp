@@ -42,31 +42,35 @@ void read_data_file(const std::string& path, std::vector<Column>& columns,
                     std::vector<StudyMarker>& markers, Faults& faults) {
     TextFile file(path);
     TextLine line;
-    while (file.next(line)) try {
-        const std::string_view type = line.words[0];
-        if (type == "E" || type == "e") break;
-        if (line.words.size() < 2) {
-            throw ReadError{file.at(line.number, "item " + std::string(type) + " without a name")};
-        }
-        Column column;
-        if (type == "M" || type == "m") {
-            column.marker = true;
-            markers.push_back({std::string(line.words[1]), "", 0.0, false, false, {}, {}});
-        } else if (type.size() > 1 && (type[0] == 'S' || type[0] == 's')) {
-            const std::optional<double> width = number_of(type.substr(1));
-            if (!width || *width < 1 || *width != std::floor(*width)) {
-                throw ReadError{file.at(line.number, "item " + std::string(type) +
-                                                         ": S takes a whole number of columns")};
+    while (file.next(line)) {
+        try {
+            const std::string_view type = line.words[0];
+            if (type == "E" || type == "e") break;
+            if (line.words.size() < 2) {
+                throw ReadError{
+                    file.at(line.number, "item " + std::string(type) + " without a name")};
             }
-            column.width = static_cast<std::size_t>(*width);
-        } else if (type.size() != 1 ||
-                   std::string_view("ATCZSatczs").find(type[0]) == std::string_view::npos) {
-            throw ReadError{file.at(
-                line.number, "item " + std::string(type) + ", where A, T, C, Z, M, S or E stand")};
+            Column column;
+            if (type == "M" || type == "m") {
+                column.marker = true;
+                markers.push_back({std::string(line.words[1]), "", 0.0, false, false, {}, {}});
+            } else if (type.size() > 1 && (type[0] == 'S' || type[0] == 's')) {
+                const std::optional<double> width = number_of(type.substr(1));
+                if (!width || *width < 1 || *width != std::floor(*width)) {
+                    throw ReadError{file.at(
+                        line.number,
+                        "item " + std::string(type) + ": S takes a whole number of columns")};
+                }
+                column.width = static_cast<std::size_t>(*width);
+            } else if (type.size() != 1 ||
+                       std::string_view("ATCZSatczs").find(type[0]) == std::string_view::npos) {
+                throw ReadError{file.at(line.number, "item " + std::string(type) +
+                                                         ", where A, T, C, Z, M, S or E stand")};
+            }
+            columns.push_back(column);
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
         }
-        columns.push_back(column);
-    } catch (const ReadError& error) {
-        faults.add(line.number, error);
     }
     faults.refuse_if_any();
     if (markers.empty()) throw ReadError{file.in_file("no marker (an M line)")};
@@ -126,43 +130,45 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
     GivenFrequencies* current = nullptr;
     std::vector<int> first_lines(markers.size(), 0);
     TextLine line;
-    while (file.next(line)) try {
-        const std::string_view type = line.words[0];
-        if (type == "M" || type == "m") {
-            if (line.words.size() != 2) {
-                throw ReadError{file.at(line.number, "expected M and the marker's name")};
+    while (file.next(line)) {
+        try {
+            const std::string_view type = line.words[0];
+            if (type == "M" || type == "m") {
+                if (line.words.size() != 2) {
+                    throw ReadError{file.at(line.number, "expected M and the marker's name")};
+                }
+                const auto found = index.find(std::string(line.words[1]));
+                current = found == index.end() ? nullptr : &given[found->second];
+                if (current != nullptr) {
+                    *current = {{}, {}, path};
+                    first_lines[found->second] = line.number;
+                }
+                continue;
             }
-            const auto found = index.find(std::string(line.words[1]));
-            current = found == index.end() ? nullptr : &given[found->second];
-            if (current != nullptr) {
-                *current = {{}, {}, path};
-                first_lines[found->second] = line.number;
+            const bool single = type == "A" || type == "a";
+            if (!single && type != "F" && type != "f") {
+                throw ReadError{file.at(line.number, "a line of type " + std::string(type) +
+                                                         ", where M, F or A stand")};
             }
-            continue;
-        }
-        const bool single = type == "A" || type == "a";
-        if (!single && type != "F" && type != "f") {
-            throw ReadError{file.at(
-                line.number, "a line of type " + std::string(type) + ", where M, F or A stand")};
-        }
-        if (single && line.words.size() != 3) {
-            throw ReadError{file.at(line.number,
-                                    "expected A, the allele's label and its "
-                                    "frequency")};
-        }
-        for (std::size_t k = single ? 2 : 1; k < line.words.size(); ++k) {
-            const std::optional<double> f = number_of(line.words[k]);
-            if (!f || *f < 0.0) {
-                throw ReadError{file.at(line.number, "frequency " + std::string(line.words[k]) +
-                                                         " is not a number of 0 or more")};
+            if (single && line.words.size() != 3) {
+                throw ReadError{file.at(line.number,
+                                        "expected A, the allele's label and its "
+                                        "frequency")};
             }
-            if (current == nullptr) continue;
-            current->labels.emplace_back(single ? std::string(line.words[1])
-                                                : std::to_string(current->labels.size() + 1));
-            current->frequencies.push_back(*f);
+            for (std::size_t k = single ? 2 : 1; k < line.words.size(); ++k) {
+                const std::optional<double> f = number_of(line.words[k]);
+                if (!f || *f < 0.0) {
+                    throw ReadError{file.at(line.number, "frequency " + std::string(line.words[k]) +
+                                                             " is not a number of 0 or more")};
+                }
+                if (current == nullptr) continue;
+                current->labels.emplace_back(single ? std::string(line.words[1])
+                                                    : std::to_string(current->labels.size() + 1));
+                current->frequencies.push_back(*f);
+            }
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
         }
-    } catch (const ReadError& error) {
-        faults.add(line.number, error);
     }
     for (std::size_t m = 0; m < markers.size(); ++m) {
         GivenFrequencies& g = given[m];
@@ -228,24 +234,30 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
     StudyBuilder builder(file, markers.size(), conventions, faults);
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
     TextLine line;
-    for (bool first = true; file.next(line); first = false) try {
-        if (first && column_names(line, kSexColumn, conventions)) continue;
-        if (line.words.size() < kLeadColumns) {
-            throw ReadError{file.at(line.number, std::to_string(line.words.size()) +
-                                                     " columns, where family, person, father, "
-                                                     "mother and sex are the least")};
+    for (bool first = true; file.next(line); first = false) {
+        try {
+            if (first && column_names(line, kSexColumn, conventions)) continue;
+            if (line.words.size() < kLeadColumns) {
+                throw ReadError{file.at(line.number, std::to_string(line.words.size()) +
+                                                         " columns, where family, person, father, "
+                                                         "mother and sex are the least")};
+            }
+            PersonWords person{line.number,
+                               line.words[0],
+                               line.words[1],
+                               line.words[2],
+                               line.words[3],
+                               Sex::kUnknown,
+                               {}};
+            if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
+                faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
+            }
+            marker_words(file, line, columns, alleles);
+            person.alleles = alleles;
+            builder.add(person);
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
         }
-        PersonWords person{
-            line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
-            {}};
-        if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-            faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
-        }
-        marker_words(file, line, columns, alleles);
-        person.alleles = alleles;
-        builder.add(person);
-    } catch (const ReadError& error) {
-        faults.add(line.number, error);
     }
     faults.refuse_if_any();
     Study study = builder.finish(markers, order, warnings);

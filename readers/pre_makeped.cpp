@@ -56,8 +56,13 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
                                                          std::to_string(first_line) + " has " +
                                                          std::to_string(markers))};
             }
-            PersonWords person{line.number,   line.words[0], line.words[1], line.words[2],
-                               line.words[3], Sex::kUnknown, {}};
+            PersonWords person{line.number,
+                               line.words[0],
+                               line.words[1],
+                               line.words[2],
+                               line.words[3],
+                               Sex::kUnknown,
+                               {}};
             if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
                 faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
             }

@@ -96,8 +96,7 @@ void refuse_own_ancestors(const StudyFamily& family, const TextFile& file, Fault
 }
 
 void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& markers,
-                     const std::vector<LabelTable>& labels, const TextFile& file,
-                     Faults& faults) {
+                     const std::vector<LabelTable>& labels, const TextFile& file, Faults& faults) {
     bool first_x = true;
     for (std::size_t m = 0; m < markers.size(); ++m) {
         if (!markers[m].x_linked) continue;
@@ -146,7 +145,8 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
         link(building, warnings);
         if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
         if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
-        if (faults_.count() == found) check_x_markers(family, study.markers, labels_, file_, faults_);
+        if (faults_.count() == found)
+            check_x_markers(family, study.markers, labels_, file_, faults_);
         study.families.push_back(std::move(family));
     }
     families_.clear();

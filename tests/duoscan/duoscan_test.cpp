@@ -274,8 +274,8 @@ TEST_F(Duoscan, ASignalEndsTheRunWithoutTemporaries) {
     const std::vector<std::string> kOld = {"duoscan.ibd", "solar", "study.txt"};
     write("duoscan.ibd", "old\n");
     fs::create_directory(dir_ / "solar");
-    for (const auto& [plan, signal] : {std::pair{"fwrite 2 15", 15}, std::pair{"fwrite 7 2", 2},
-                                       std::pair{"fwrite 11 1", 1}}) {
+    for (const auto& [plan, signal] :
+         {std::pair{"fwrite 2 15", 15}, std::pair{"fwrite 7 2", 2}, std::pair{"fwrite 11 1", 1}}) {
         SCOPED_TRACE(plan);
         EXPECT_EQ(run_with(plan), 128 + signal);
         EXPECT_EQ(entries(dir_), kOld);
