@@ -1,8 +1,11 @@
 #include "inconsistency.h"
 
-#include <map>
+#include <algorithm>
+#include <set>
 #include <utility>
-#include <variant>
+
+#include "elimination.h"
+#include "family.h"
 
 namespace duoscan {
 
@@ -13,54 +16,111 @@ std::string genotype_text(const readers::StudyMarker& marker, const readers::Gen
     return hemizygous ? a : a + "/" + marker.alleles[genotype[1] - 1];
 }
 
+namespace {
+
+// Most genotypes shown for an untyped person.
+constexpr std::size_t kShownGenotypes = 6;
+
+// The core's elimination over the part as prepare_model runs it: alleles numbered from 0, a
+// founder carrying only alleles of positive frequency. The part's alleles come numbered as
+// they show, the last standing for those nobody shows; prepare_model drops that one when its
+// frequency is 0, and so does this, so that both find the same family.
+pedigree::Elimination eliminated(std::span<const pedigree::IbdPerson> persons,
+                                 std::span<const double> frequencies, bool x_linked,
+                                 pedigree::Families& families, pedigree::GenotypeCoding& coding) {
+    const int last = static_cast<int>(frequencies.size());
+    const bool shown = std::any_of(persons.begin(), persons.end(), [&](const auto& p) {
+        return p.alleles[0] == last || p.alleles[1] == last;
+    });
+    if (!shown && frequencies.size() > 1 && frequencies.back() == 0.0) {
+        frequencies = frequencies.first(frequencies.size() - 1);
+    }
+    std::vector<pedigree::Parents> parents;
+    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    families = pedigree::nuclear_families(parents);
+    const int alleles = static_cast<int>(frequencies.size());
+    coding = {alleles, {}};
+    for (const pedigree::IbdPerson& p : persons) coding.hemizygous.push_back(x_linked && p.male);
+    const std::vector<char> any(frequencies.size(), 1);
+    std::vector<char> positive;
+    for (const double f : frequencies) positive.push_back(f > 0.0);
+    std::vector<std::vector<int>> sets;
+    for (int k = 0; k < static_cast<int>(persons.size()); ++k) {
+        const pedigree::IbdPerson& p = persons[k];
+        sets.push_back(pedigree::typed_genotypes(coding, k, {p.alleles[0] - 1, p.alleles[1] - 1},
+                                                 p.father == -1 ? positive : any));
+    }
+    return pedigree::eliminate_genotypes(families, coding, std::move(sets));
+}
+
+// What elimination left an untyped person before the family failed, in the file's labels
+// ("other" for the alleles nobody in the part shows): " (could be 1/1, 1/2)"; nothing for a
+// typed person, whose typing says it.
+std::string left_text(const std::vector<int>& codes, const pedigree::GenotypeCoding& coding,
+                      int person, const std::vector<std::string>& labels) {
+    std::set<std::pair<int, int>> unordered;
+    for (const int code : codes) {
+        if (coding.hemizygous[person] != 0) {
+            unordered.emplace(code, code);
+        } else {
+            const int paternal = code / coding.alleles;
+            const int maternal = code % coding.alleles;
+            unordered.emplace(std::min(paternal, maternal), std::max(paternal, maternal));
+        }
+    }
+    std::string text;
+    std::size_t shown = 0;
+    for (const auto& [a, b] : unordered) {
+        if (shown++ == kShownGenotypes) {
+            text += " and " + std::to_string(unordered.size() - kShownGenotypes) + " more";
+            break;
+        }
+        text += (text.empty() ? " (could be " : ", ") + labels[a] +
+                (coding.hemizygous[person] != 0 ? "" : "/" + labels[b]);
+    }
+    return text + ")";
+}
+
+}  // namespace
+
 std::string describe_inconsistency(const readers::StudyFamily& family, const std::vector<int>& part,
                                    std::span<const pedigree::IbdPerson> persons,
                                    std::span<const double> frequencies,
                                    const readers::StudyMarker& marker,
                                    const std::vector<readers::Genotype>& genotypes) {
+    pedigree::Families families;
+    pedigree::GenotypeCoding coding;
+    const pedigree::Elimination found =
+        eliminated(persons, frequencies, marker.x_linked, families, coding);
+    // The part's allele numbers, from 1, back to the file's labels.
+    std::vector<std::string> labels(static_cast<std::size_t>(coding.alleles), "other");
+    for (std::size_t k = 0; k < persons.size(); ++k) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const int a = persons[k].alleles[i];
+            if (a > 0) labels[a - 1] = marker.alleles[genotypes[part[k]][i] - 1];
+        }
+    }
     const auto named = [&](int local) {
         const int position = part[local];
         const bool hemizygous = marker.x_linked && persons[local].male;
-        return family.persons[position].id + " " +
-               genotype_text(marker, genotypes[position], hemizygous);
+        const std::string typed = genotype_text(marker, genotypes[position], hemizygous);
+        const bool untyped = genotypes[position][0] == 0;
+        return family.persons[position].id + " " + typed +
+               (untyped ? left_text(found.genotypes[local], coding, local, labels) : "");
     };
-    // The nuclear families in the order of their first child.
-    std::vector<std::pair<int, int>> couples;
-    std::map<std::pair<int, int>, std::vector<int>> children;
-    for (int k = 0; k < static_cast<int>(persons.size()); ++k) {
-        if (persons[k].father == -1) continue;
-        const std::pair<int, int> couple{persons[k].father, persons[k].mother};
-        if (!children.contains(couple)) couples.push_back(couple);
-        children[couple].push_back(k);
+    const std::string what = "no genotypes fit (a Mendelian inconsistency) ";
+    if (found.person != -1) {
+        return what + "for person " + named(found.person) + ", an allele of frequency 0";
     }
-    for (const auto& couple : couples) {
-        std::vector<pedigree::IbdPerson> trio = {persons[couple.first], persons[couple.second]};
-        trio[0].father = trio[0].mother = trio[1].father = trio[1].mother = -1;
-        for (const int child : children[couple]) {
-            trio.push_back(persons[child]);
-            trio.back().father = 0;
-            trio.back().mother = 1;
-        }
-        const auto prepared = pedigree::prepare_model(trio, frequencies, marker.x_linked);
-        const auto* fault = std::get_if<pedigree::IbdFault>(&prepared);
-        if (fault == nullptr || fault->kind != pedigree::IbdFaultKind::kInconsistent) continue;
-        std::string text =
-            "no genotypes fit (a Mendelian inconsistency) in the nuclear family "
-            "of father " +
-            named(couple.first) + ", mother " + named(couple.second) + " and their " +
-            (children[couple].size() == 1 ? "child " : "children ");
-        for (std::size_t k = 0; k < children[couple].size(); ++k) {
-            text += (k == 0 ? "" : ", ") + named(children[couple][k]);
-        }
-        return text;
+    if (found.family == -1) return what + "in the family";
+    const pedigree::Family& nuclear = families.families[found.family];
+    std::string text = what + "in the nuclear family of father " + named(nuclear.father) +
+                       ", mother " + named(nuclear.mother) + " and their " +
+                       (nuclear.children.size() == 1 ? "child " : "children ");
+    for (std::size_t k = 0; k < nuclear.children.size(); ++k) {
+        text += (k == 0 ? "" : ", ") + named(nuclear.children[k]);
     }
-    std::string typed;
-    for (int k = 0; k < static_cast<int>(persons.size()); ++k) {
-        if (persons[k].alleles[0] != 0) typed += (typed.empty() ? " " : ", ") + named(k);
-    }
-    return "no genotypes fit (a Mendelian inconsistency) in the family as a whole, though they "
-           "do in each nuclear family; typed:" +
-           typed;
+    return text;
 }
 
 }  // namespace duoscan

@@ -1,5 +1,6 @@
 // The words for a family whose genotypes at a marker have probability zero: the nuclear family
-// in which elimination alone finds no genotypes, its persons and their genotypes.
+// in which the core's genotype elimination finds no genotypes, its persons, their genotypes and
+// what elimination left the untyped ones.
 #pragma once
 
 #include <span>
@@ -13,8 +14,8 @@ namespace duoscan {
 
 /// The fault of a part (positions part of family) that prepare_model found inconsistent:
 /// persons are the part's core persons with their allele numbers under frequencies. Names the
-/// first nuclear family, in file order of its first child, inconsistent by itself, or the
-/// part's typed persons when none is.
+/// nuclear family in which the core's genotype elimination finds that nothing fits, with its
+/// members' genotypes, or the person whose typing no allele of positive frequency gives.
 std::string describe_inconsistency(const readers::StudyFamily& family, const std::vector<int>& part,
                                    std::span<const pedigree::IbdPerson> persons,
                                    std::span<const double> frequencies,

@@ -42,7 +42,9 @@ int scan(const Options& options) {
         std::fprintf(stderr, "duoscan: warning: %s\n", warning.c_str());
     }
     if (const auto* error = std::get_if<readers::ReadError>(&read)) {
-        std::fprintf(stderr, "duoscan: %s\n", error->message.c_str());
+        for (const std::string& message : error->messages) {
+            std::fprintf(stderr, "duoscan: %s\n", message.c_str());
+        }
         return 1;
     }
     const readers::Study& study = std::get<readers::Study>(read);

@@ -50,11 +50,16 @@ std::string gzip_member(std::string_view text) {
     return member;
 }
 
-std::FILE* OutputSet::open_text(const std::string& path) {
+int OutputSet::create(const std::string& path) {
     std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = temporaries_.create(temporary);
     if (fd < 0) throw failure(path, "cannot create");
     files_.push_back({path, temporary});
+    return fd;
+}
+
+std::FILE* OutputSet::open_text(const std::string& path) {
+    const int fd = create(path);
     ::fchmod(fd, 0644);
     std::FILE* file = ::fdopen(fd, "w");
     if (file == nullptr) {
@@ -65,27 +70,13 @@ std::FILE* OutputSet::open_text(const std::string& path) {
 }
 
 void OutputSet::make_temporary(const std::string& path) {
-    std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw failure(path, "cannot create");
-    files_.push_back({path, temporary});
+    const int fd = create(path);
     const bool made = ::fchmod(fd, 0644) == 0;
     if (::close(fd) != 0 || !made) throw failure(path, "cannot create");
 }
 
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
                      const readers::Study& study) {
-    // A constructor that throws runs no destructor: what it made so far is removed here.
-    try {
-        open_all(prefix, solar_dir, study);
-    } catch (...) {
-        remove_temporaries();
-        throw;
-    }
-}
-
-void OutputSet::open_all(const std::string& prefix, const std::string& solar_dir,
-                         const readers::Study& study) {
     for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) {
         text_.emplace_back(open_text(prefix + extension));
     }
@@ -110,15 +101,6 @@ void OutputSet::open_all(const std::string& prefix, const std::string& solar_dir
         make_temporary(solar_dir + "/" + solar_name(marker.name));
     }
     solar_written_.assign(study.markers.size(), false);
-}
-
-OutputSet::~OutputSet() {
-    if (!committed_) remove_temporaries();
-}
-
-void OutputSet::remove_temporaries() {
-    text_.clear();
-    for (const Temporary& file : files_) std::remove(file.temporary.c_str());
 }
 
 void OutputSet::put(std::FILE* file, const std::string& text, std::size_t index) {
@@ -163,12 +145,14 @@ void OutputSet::commit() {
     for (std::size_t m = 0; m < solar_written_.size(); ++m) {
         if (!solar_written_[m]) append_solar(m, gzip_member(""));
     }
+    // A signal that comes while the files are renamed waits until they all are.
+    const corvane::HeldSignals held;
     for (const Temporary& file : files_) {
         if (std::rename(file.temporary.c_str(), file.path.c_str()) != 0) {
             throw failure(file.path, "cannot rename into place");
         }
     }
-    committed_ = true;
+    temporaries_.release();
 }
 
 }  // namespace duoscan

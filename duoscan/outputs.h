@@ -11,6 +11,7 @@
 
 #include "format.h"
 #include "model.h"
+#include "temporaries.h"
 
 namespace duoscan {
 
@@ -18,14 +19,13 @@ namespace duoscan {
 /// file to gunzip and zlib. Throws std::bad_alloc when zlib has no memory.
 std::string gzip_member(std::string_view text);
 
-/// The open temporaries of one run; removed unless commit succeeds.
+/// The open temporaries of one run; removed unless commit succeeds, and when SIGINT, SIGTERM or
+/// SIGHUP ends the run.
 class OutputSet {
   public:
     /// Opens the temporaries for prefix (and solar_dir, when not empty, made if missing) and
     /// writes the headers and SOLAR's pedindex.out; throws std::runtime_error naming the file.
     OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study);
-    /// Removes the temporaries of a run that did not commit.
-    ~OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
@@ -43,11 +43,8 @@ class OutputSet {
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    /// Opens every temporary and writes what is known before the scan.
-    void open_all(const std::string& prefix, const std::string& solar_dir,
-                  const readers::Study& study);
-    /// Closes and removes every temporary.
-    void remove_temporaries();
+    /// A new temporary beside path, noted; its descriptor.
+    int create(const std::string& path);
     /// A temporary beside path for text.
     std::FILE* open_text(const std::string& path);
     /// An empty temporary beside path, closed.
@@ -57,11 +54,11 @@ class OutputSet {
     /// Writes text to file, the index-th, whose name a failure gives.
     void put(std::FILE* file, const std::string& text, std::size_t index);
 
+    corvane::Temporaries temporaries_;  // removes the files unless they were renamed
     std::vector<Temporary> files_;
     std::vector<std::unique_ptr<std::FILE, FileCloser>> text_;  // ibd, kin, tsv, err
     std::size_t solar_first_ = 0;      // files_ index of the first marker's SOLAR file
     std::vector<bool> solar_written_;  // by marker: a member written
-    bool committed_ = false;
 };
 
 }  // namespace duoscan

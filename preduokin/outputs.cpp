@@ -195,7 +195,7 @@ std::string write_outputs(const std::vector<OutputFile>& files) {
             return "cannot write " + file.name + ": a directory of that name is in the way";
         }
     }
-    Temporaries temporaries;
+    corvane::Temporaries temporaries;
     std::vector<std::string> names;
     for (const OutputFile& file : files) {
         std::string name = file.name + ".XXXXXX";
@@ -205,7 +205,7 @@ std::string write_outputs(const std::vector<OutputFile>& files) {
         if (!write_all(fd, file.text)) return failure("cannot write", name);
     }
     // The set is replaced whole or not at all, whatever signal comes while it is.
-    const HeldSignals held;
+    const corvane::HeldSignals held;
     std::string message = replace_all(files, names);
     if (message.empty()) temporaries.release();
     return message;

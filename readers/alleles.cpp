@@ -22,7 +22,7 @@ std::optional<long long> integer_of(const std::string& label) {
 
 // The order of the labels met: by value when every one is a whole number, else by bytes. Two
 // numbers of one value ("9" and "09") are one allele written two ways, which is refused.
-std::vector<std::string> ordered(const LabelTable& met, const TextFile& pedfile) {
+std::vector<std::string> ordered(const LabelTable& met, const TextFile& pedfile, Faults& faults) {
     std::vector<std::pair<long long, std::size_t>> numbers;
     for (std::size_t k = 0; k < met.labels().size(); ++k) {
         const std::optional<long long> value = integer_of(met.labels()[k]);
@@ -40,10 +40,9 @@ std::vector<std::string> ordered(const LabelTable& met, const TextFile& pedfile)
         if (k > 0 && numbers[k].first == numbers[k - 1].first) {
             const std::size_t late = std::max(numbers[k].second, numbers[k - 1].second);
             const std::size_t early = std::min(numbers[k].second, numbers[k - 1].second);
-            throw ReadError{pedfile.at(
-                met.lines()[late],
-                "allele " + met.labels()[late] + " is allele " + met.labels()[early] + " (line " +
-                    std::to_string(met.lines()[early]) + ") written another way")};
+            faults.at(pedfile, met.lines()[late],
+                      "allele " + met.labels()[late] + " is allele " + met.labels()[early] +
+                          " (line " + std::to_string(met.lines()[early]) + ") written another way");
         }
         labels.push_back(met.labels()[numbers[k].second]);
     }
@@ -84,12 +83,13 @@ std::vector<double> counted(const Study& study, std::size_t m, FrequencySource s
 
 void set_alleles(Study& study, const std::vector<LabelTable>& labels,
                  const std::vector<GivenFrequencies>& given, FrequencySource source,
-                 const TextFile& pedfile, Warnings& warnings) {
+                 const TextFile& pedfile, Warnings& warnings, Faults& faults) {
     for (std::size_t m = 0; m < study.markers.size(); ++m) {
         StudyMarker& marker = study.markers[m];
         const LabelTable& met = labels[m];
+        const std::size_t found_before = faults.count();
         const bool listed = m < given.size() && !given[m].labels.empty();
-        marker.alleles = listed ? given[m].labels : ordered(met, pedfile);
+        marker.alleles = listed ? given[m].labels : ordered(met, pedfile, faults);
         std::unordered_map<std::string, int> number;
         for (std::size_t a = 0; a < marker.alleles.size(); ++a) {
             number.emplace(marker.alleles[a], static_cast<int>(a) + 1);
@@ -98,12 +98,15 @@ void set_alleles(Study& study, const std::vector<LabelTable>& labels,
         for (std::size_t k = 0; k < met.labels().size(); ++k) {
             const auto found = number.find(met.labels()[k]);
             if (found == number.end()) {
-                throw ReadError{pedfile.at(
-                    met.lines()[k], "allele " + met.labels()[k] + " of marker " + marker.name +
-                                        " is not in the frequency file " + given[m].file)};
+                faults.at(pedfile, met.lines()[k],
+                          "allele " + met.labels()[k] + " of marker " + marker.name +
+                              " is not in the frequency file " + given[m].file);
+                continue;
             }
             renumber[k + 1] = found->second;
         }
+        // A marker whose alleles cannot all be numbered is refused below, uncounted.
+        if (faults.count() != found_before) continue;
         for (StudyFamily& family : study.families) {
             for (Genotype& g : family.genotypes[m]) g = {renumber[g[0]], renumber[g[1]]};
         }
@@ -124,6 +127,7 @@ void set_alleles(Study& study, const std::vector<LabelTable>& labels,
             }
         }
     }
+    faults.refuse_if_any();
 }
 
 }  // namespace readers

@@ -23,9 +23,10 @@ struct GivenFrequencies {
 /// labels[m] (by marker, in the study's order), and sets the frequencies: given[m] when it
 /// lists labels (an allele it does not list is refused, naming pedfile's line), else counted
 /// as source says, a man once on the X. An allele no typed founder carries counts once, with
-/// a warning; a marker nobody is typed at has one allele, labelled "", of frequency 1.
+/// a warning; a marker nobody is typed at has one allele, labelled "", of frequency 1. Throws
+/// ReadError with every fault of faults and those found here when there is any.
 void set_alleles(Study& study, const std::vector<LabelTable>& labels,
                  const std::vector<GivenFrequencies>& given, FrequencySource source,
-                 const TextFile& pedfile, Warnings& warnings);
+                 const TextFile& pedfile, Warnings& warnings, Faults& faults);
 
 }  // namespace readers

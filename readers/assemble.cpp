@@ -34,8 +34,8 @@ int LabelTable::number(std::string_view label, int line) {
 }
 
 StudyBuilder::StudyBuilder(const TextFile& file, std::size_t markers,
-                           const Conventions& conventions)
-    : file_(file), conventions_(conventions), labels_(markers) {}
+                           const Conventions& conventions, Faults& faults)
+    : file_(file), conventions_(conventions), faults_(faults), labels_(markers) {}
 
 void StudyBuilder::add(const PersonWords& person) {
     if (conventions_.missing_parent(person.id)) {
@@ -97,8 +97,9 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
         const auto& [father, mother] = building.parents[k];
         const StudyPerson& child = family.persons[k];
         if (!father.empty() && father == mother) {
-            throw ReadError{file_.at(
-                child.line, "father and mother of " + child.id + " are one person, " + father)};
+            faults_.at(file_, child.line,
+                       "father and mother of " + child.id + " are one person, " + father);
+            continue;
         }
         const auto find = [&](const std::string& label, Sex sex) {
             if (label.empty()) return -1;

@@ -49,13 +49,16 @@ struct PersonWords {
 /// Collects the person lines of a pedigree file and builds the study from them.
 class StudyBuilder {
   public:
-    /// A builder for file's persons with markers markers.
-    StudyBuilder(const TextFile& file, std::size_t markers, const Conventions& conventions);
+    /// A builder for file's persons with markers markers, noting in faults what the checks of
+    /// finish find.
+    StudyBuilder(const TextFile& file, std::size_t markers, const Conventions& conventions,
+                 Faults& faults);
     /// Adds a person line; throws ReadError on a half-typed genotype.
     void add(const PersonWords& person);
     /// The study of the markers given (names, map, X; one a marker column), taken in order
     /// (column indexes in analysis order; a column not listed is left out), with the families
-    /// repaired and checked; throws ReadError on what the analysis cannot take. The alleles
+    /// repaired and checked; throws ReadError, with every fault noted, on what the analysis
+    /// cannot take (a family's later checks left out after one that fails). The alleles
     /// are numbered as met (see set_alleles).
     Study finish(const std::vector<StudyMarker>& markers, const std::vector<std::size_t>& order,
                  Warnings& warnings);
@@ -72,6 +75,7 @@ class StudyBuilder {
     void link(Building& building, Warnings& warnings);
     const TextFile& file_;
     const Conventions& conventions_;
+    Faults& faults_;
     std::vector<LabelTable> labels_;
     std::vector<Building> families_;
     std::unordered_map<std::string, std::size_t> family_index_;

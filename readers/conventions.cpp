@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -106,6 +107,34 @@ std::string TextFile::at(int line, std::string_view what) const {
 
 std::string TextFile::in_file(std::string_view what) const {
     return path_ + ": " + std::string(what);
+}
+
+void Faults::at(const TextFile& file, int line, std::string_view what) {
+    faults_.push_back({line, line == 0 ? file.in_file(what) : file.at(line, what)});
+}
+
+void Faults::add(int line, const ReadError& error) {
+    for (const std::string& message : error.messages) faults_.push_back({line, message});
+}
+
+void Faults::refuse_if_any() {
+    if (faults_.empty()) return;
+    ReadError error = with(ReadError());
+    faults_.clear();
+    throw error;
+}
+
+ReadError Faults::with(const ReadError& error) {
+    // A fault of no single line goes after those of lines; the later checks of a line after
+    // the earlier ones.
+    std::vector<Fault> ordered = faults_;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Fault& a, const Fault& b) {
+        return (a.line == 0 ? INT_MAX : a.line) < (b.line == 0 ? INT_MAX : b.line);
+    });
+    ReadError all;
+    for (Fault& fault : ordered) all.messages.push_back(std::move(fault.message));
+    all.messages.insert(all.messages.end(), error.messages.begin(), error.messages.end());
+    return all;
 }
 
 }  // namespace readers

@@ -69,4 +69,27 @@ class TextFile {
     int number_ = 0;
 };
 
+/// The faults of a read, gathered so that the user sees them all at once.
+class Faults {
+  public:
+    /// Notes "FILE:LINE: what" of file's line (0: "FILE: what", of no single line).
+    void at(const TextFile& file, int line, std::string_view what);
+    /// Notes the messages of error, thrown while line was read.
+    void add(int line, const ReadError& error);
+    /// How many faults are noted.
+    std::size_t count() const { return faults_.size(); }
+    /// Throws a ReadError of every fault noted, by line (those of no line last), and forgets
+    /// them; does nothing when none is noted.
+    void refuse_if_any();
+    /// The faults noted, by line, followed by those of error: what a read that stopped gives.
+    ReadError with(const ReadError& error);
+
+  private:
+    struct Fault {
+        int line;
+        std::string message;
+    };
+    std::vector<Fault> faults_;
+};
+
 }  // namespace readers

@@ -37,40 +37,48 @@ std::optional<double> number_of(std::string_view word) {
     return value;
 }
 
+// Every faulty line of the data file is noted in faults before it is refused.
 void read_data_file(const std::string& path, std::vector<Column>& columns,
-                    std::vector<StudyMarker>& markers) {
+                    std::vector<StudyMarker>& markers, Faults& faults) {
     TextFile file(path);
     TextLine line;
     while (file.next(line)) {
-        const std::string_view type = line.words[0];
-        if (type == "E" || type == "e") break;
-        if (line.words.size() < 2) {
-            throw ReadError{file.at(line.number, "item " + std::string(type) + " without a name")};
-        }
-        Column column;
-        if (type == "M" || type == "m") {
-            column.marker = true;
-            markers.push_back({std::string(line.words[1]), "", 0.0, false, false, {}, {}});
-        } else if (type.size() > 1 && (type[0] == 'S' || type[0] == 's')) {
-            const std::optional<double> width = number_of(type.substr(1));
-            if (!width || *width < 1 || *width != std::floor(*width)) {
-                throw ReadError{file.at(line.number, "item " + std::string(type) +
-                                                         ": S takes a whole number of columns")};
+        try {
+            const std::string_view type = line.words[0];
+            if (type == "E" || type == "e") break;
+            if (line.words.size() < 2) {
+                throw ReadError{
+                    file.at(line.number, "item " + std::string(type) + " without a name")};
             }
-            column.width = static_cast<std::size_t>(*width);
-        } else if (type.size() != 1 ||
-                   std::string_view("ATCZSatczs").find(type[0]) == std::string_view::npos) {
-            throw ReadError{file.at(
-                line.number, "item " + std::string(type) + ", where A, T, C, Z, M, S or E stand")};
+            Column column;
+            if (type == "M" || type == "m") {
+                column.marker = true;
+                markers.push_back({std::string(line.words[1]), "", 0.0, false, false, {}, {}});
+            } else if (type.size() > 1 && (type[0] == 'S' || type[0] == 's')) {
+                const std::optional<double> width = number_of(type.substr(1));
+                if (!width || *width < 1 || *width != std::floor(*width)) {
+                    throw ReadError{file.at(
+                        line.number,
+                        "item " + std::string(type) + ": S takes a whole number of columns")};
+                }
+                column.width = static_cast<std::size_t>(*width);
+            } else if (type.size() != 1 ||
+                       std::string_view("ATCZSatczs").find(type[0]) == std::string_view::npos) {
+                throw ReadError{file.at(line.number, "item " + std::string(type) +
+                                                         ", where A, T, C, Z, M, S or E stand")};
+            }
+            columns.push_back(column);
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
         }
-        columns.push_back(column);
     }
+    faults.refuse_if_any();
     if (markers.empty()) throw ReadError{file.in_file("no marker (an M line)")};
 }
 
 // Places each marker on the map; those the map does not hold are left out with a warning.
 std::vector<std::size_t> read_map_file(const std::string& path, std::vector<StudyMarker>& markers,
-                                       Warnings& warnings) {
+                                       Warnings& warnings, Faults& faults) {
     TextFile file(path);
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
@@ -80,7 +88,8 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
             line.words.size() >= 3 ? number_of(line.words[2]) : std::nullopt;
         if (!position) {
             if (first) continue;  // CHROMOSOME MARKER POSITION
-            throw ReadError{file.at(line.number, "expected CHROMOSOME MARKER POSITION")};
+            faults.at(file, line.number, "expected CHROMOSOME MARKER POSITION");
+            continue;
         }
         const auto found = index.find(std::string(line.words[1]));
         if (found == index.end()) continue;
@@ -90,6 +99,7 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
         marker.has_position = true;
         marker.x_linked = x_chromosome(marker.chromosome);
     }
+    faults.refuse_if_any();
     std::vector<std::size_t> order;
     std::string unmapped;
     for (const std::size_t m : map_order(markers)) {
@@ -112,7 +122,7 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
 // The frequencies of the markers the frequency file lists, by the study's marker order.
 std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                                                   const std::vector<StudyMarker>& markers,
-                                                  Warnings& warnings) {
+                                                  Warnings& warnings, Faults& faults) {
     TextFile file(path);
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
@@ -121,39 +131,43 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
     std::vector<int> first_lines(markers.size(), 0);
     TextLine line;
     while (file.next(line)) {
-        const std::string_view type = line.words[0];
-        if (type == "M" || type == "m") {
-            if (line.words.size() != 2) {
-                throw ReadError{file.at(line.number, "expected M and the marker's name")};
+        try {
+            const std::string_view type = line.words[0];
+            if (type == "M" || type == "m") {
+                if (line.words.size() != 2) {
+                    throw ReadError{file.at(line.number, "expected M and the marker's name")};
+                }
+                const auto found = index.find(std::string(line.words[1]));
+                current = found == index.end() ? nullptr : &given[found->second];
+                if (current != nullptr) {
+                    *current = {{}, {}, path};
+                    first_lines[found->second] = line.number;
+                }
+                continue;
             }
-            const auto found = index.find(std::string(line.words[1]));
-            current = found == index.end() ? nullptr : &given[found->second];
-            if (current != nullptr) {
-                *current = {{}, {}, path};
-                first_lines[found->second] = line.number;
+            const bool single = type == "A" || type == "a";
+            if (!single && type != "F" && type != "f") {
+                throw ReadError{file.at(line.number, "a line of type " + std::string(type) +
+                                                         ", where M, F or A stand")};
             }
-            continue;
-        }
-        const bool single = type == "A" || type == "a";
-        if (!single && type != "F" && type != "f") {
-            throw ReadError{file.at(
-                line.number, "a line of type " + std::string(type) + ", where M, F or A stand")};
-        }
-        if (single && line.words.size() != 3) {
-            throw ReadError{file.at(line.number,
-                                    "expected A, the allele's label and its "
-                                    "frequency")};
-        }
-        for (std::size_t k = single ? 2 : 1; k < line.words.size(); ++k) {
-            const std::optional<double> f = number_of(line.words[k]);
-            if (!f || *f < 0.0) {
-                throw ReadError{file.at(line.number, "frequency " + std::string(line.words[k]) +
-                                                         " is not a number of 0 or more")};
+            if (single && line.words.size() != 3) {
+                throw ReadError{file.at(line.number,
+                                        "expected A, the allele's label and its "
+                                        "frequency")};
             }
-            if (current == nullptr) continue;
-            current->labels.emplace_back(single ? std::string(line.words[1])
-                                                : std::to_string(current->labels.size() + 1));
-            current->frequencies.push_back(*f);
+            for (std::size_t k = single ? 2 : 1; k < line.words.size(); ++k) {
+                const std::optional<double> f = number_of(line.words[k]);
+                if (!f || *f < 0.0) {
+                    throw ReadError{file.at(line.number, "frequency " + std::string(line.words[k]) +
+                                                             " is not a number of 0 or more")};
+                }
+                if (current == nullptr) continue;
+                current->labels.emplace_back(single ? std::string(line.words[1])
+                                                    : std::to_string(current->labels.size() + 1));
+                current->frequencies.push_back(*f);
+            }
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
         }
     }
     for (std::size_t m = 0; m < markers.size(); ++m) {
@@ -161,8 +175,9 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
         if (g.labels.empty()) continue;
         const double sum = std::accumulate(g.frequencies.begin(), g.frequencies.end(), 0.0);
         if (sum <= 0.0) {
-            throw ReadError{file.at(first_lines[m],
-                                    "the frequencies of marker " + markers[m].name + " sum to 0")};
+            faults.at(file, first_lines[m],
+                      "the frequencies of marker " + markers[m].name + " sum to 0");
+            continue;
         }
         if (std::abs(sum - 1.0) > kSumSlack) {
             warnings.push_back(file.at(first_lines[m],
@@ -171,6 +186,7 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
         }
         for (double& f : g.frequencies) f /= sum;
     }
+    faults.refuse_if_any();
     return given;
 }
 
@@ -203,46 +219,65 @@ void marker_words(const TextFile& file, const TextLine& line, const std::vector<
     if (at != line.words.size()) throw fault();
 }
 
-}  // namespace
-
-ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options,
-                       Warnings& warnings) try {
+// The study of the files; each file's faulty lines are noted in faults before it is refused.
+Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings,
+                 Faults& faults) {
     std::vector<Column> columns;
     std::vector<StudyMarker> markers;
-    read_data_file(files.dat, columns, markers);
+    read_data_file(files.dat, columns, markers, faults);
     std::vector<std::size_t> order(markers.size());
     std::iota(order.begin(), order.end(), 0);
-    if (!files.map.empty()) order = read_map_file(files.map, markers, warnings);
+    if (!files.map.empty()) order = read_map_file(files.map, markers, warnings, faults);
 
     TextFile file(files.ped);
     const Conventions& conventions = options.conventions;
-    StudyBuilder builder(file, markers.size(), conventions);
+    StudyBuilder builder(file, markers.size(), conventions, faults);
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
-        if (first && column_names(line, kSexColumn, conventions)) continue;
-        if (line.words.size() < kLeadColumns) {
-            throw ReadError{file.at(line.number, std::to_string(line.words.size()) +
-                                                     " columns, where family, person, father, "
-                                                     "mother and sex are the least")};
+        try {
+            if (first && column_names(line, kSexColumn, conventions)) continue;
+            if (line.words.size() < kLeadColumns) {
+                throw ReadError{file.at(line.number, std::to_string(line.words.size()) +
+                                                         " columns, where family, person, father, "
+                                                         "mother and sex are the least")};
+            }
+            PersonWords person{line.number,
+                               line.words[0],
+                               line.words[1],
+                               line.words[2],
+                               line.words[3],
+                               Sex::kUnknown,
+                               {}};
+            if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
+                faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
+            }
+            marker_words(file, line, columns, alleles);
+            person.alleles = alleles;
+            builder.add(person);
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
         }
-        PersonWords person{
-            line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
-            {}};
-        if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-            throw ReadError{file.at(line.number, sex_fault(line.words[kSexColumn]))};
-        }
-        marker_words(file, line, columns, alleles);
-        person.alleles = alleles;
-        builder.add(person);
     }
+    faults.refuse_if_any();
     Study study = builder.finish(markers, order, warnings);
     std::vector<GivenFrequencies> given;
-    if (!files.freq.empty()) given = read_frequency_file(files.freq, study.markers, warnings);
-    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings);
+    if (!files.freq.empty()) {
+        given = read_frequency_file(files.freq, study.markers, warnings, faults);
+    }
+    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings, faults);
     return study;
-} catch (const ReadError& error) {
-    return error;
+}
+
+}  // namespace
+
+ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings) {
+    Faults faults;
+    try {
+        return read_files(files, options, warnings, faults);
+    } catch (const ReadError& error) {
+        return faults.with(error);
+    }
 }
 
 }  // namespace readers

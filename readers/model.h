@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace readers {
@@ -59,9 +60,16 @@ struct Study {
 /// The warnings of a read, one line each, "FILE: what was repaired", without the program's name.
 using Warnings = std::vector<std::string>;
 
-/// What cannot be read: "FILE:LINE: cause" or "FILE: cause".
+/// What cannot be read: every fault found, each "FILE:LINE: cause" or "FILE: cause".
 struct ReadError {
-    std::string message;  ///< the whole message, without the program's name
+    /// No fault yet.
+    ReadError() = default;
+    /// One fault.
+    explicit ReadError(std::string message) : messages{std::move(message)} {}
+    /// Several faults, in file order.
+    explicit ReadError(std::vector<std::string> all) : messages(std::move(all)) {}
+
+    std::vector<std::string> messages;  ///< in file order, without the program's name
 };
 
 }  // namespace readers

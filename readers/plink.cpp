@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kLeadColumns = 6;
 constexpr std::size_t kSexColumn = 4;
 
-std::vector<StudyMarker> read_map(const std::string& path) {
+std::vector<StudyMarker> read_map(const std::string& path, Faults& faults) {
     TextFile file(path);
     std::vector<StudyMarker> markers;
     TextLine line;
@@ -26,9 +26,9 @@ std::vector<StudyMarker> read_map(const std::string& path) {
         const std::string_view word = n == 3 || n == 4 ? line.words[n - 1] : std::string_view();
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), bp);
         if (word.empty() || error != std::errc() || end != word.data() + word.size()) {
-            throw ReadError{file.at(line.number,
-                                    "expected chromosome, marker, (centimorgans,) "
-                                    "base-pair position")};
+            faults.at(file, line.number,
+                      "expected chromosome, marker, (centimorgans,) base-pair position");
+            continue;
         }
         StudyMarker& marker = markers.emplace_back();
         marker.chromosome = line.words[0];
@@ -37,34 +37,36 @@ std::vector<StudyMarker> read_map(const std::string& path) {
         marker.has_position = true;
         marker.x_linked = x_chromosome(marker.chromosome);
     }
+    faults.refuse_if_any();
     if (markers.empty()) throw ReadError{file.in_file("no marker lines")};
     return markers;
 }
 
-}  // namespace
-
-ReadResult read_plink(const std::string& prefix, const ReadOptions& options,
-                      Warnings& warnings) try {
-    const std::vector<StudyMarker> markers = read_map(prefix + ".map");
+// The study of the two files; every faulty line of a file is noted in faults before the
+// file is refused.
+Study read_files(const std::string& prefix, const ReadOptions& options, Warnings& warnings,
+                 Faults& faults) {
+    const std::vector<StudyMarker> markers = read_map(prefix + ".map", faults);
     TextFile file(prefix + ".ped");
     const Conventions& conventions = options.conventions;
-    StudyBuilder builder(file, markers.size(), conventions);
+    StudyBuilder builder(file, markers.size(), conventions, faults);
     const std::size_t columns = kLeadColumns + 2 * markers.size();
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
         if (first && column_names(line, kSexColumn, conventions)) continue;
         if (line.words.size() != columns) {
-            throw ReadError{
-                file.at(line.number, std::to_string(line.words.size()) + " columns, where the " +
-                                         std::to_string(markers.size()) + " markers of " + prefix +
-                                         ".map make " + std::to_string(columns))};
+            faults.at(file, line.number,
+                      std::to_string(line.words.size()) + " columns, where the " +
+                          std::to_string(markers.size()) + " markers of " + prefix + ".map make " +
+                          std::to_string(columns));
+            continue;
         }
         PersonWords person{
             line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
             {}};
         if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-            throw ReadError{file.at(line.number, sex_fault(line.words[kSexColumn]))};
+            faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
         }
         alleles.clear();
         for (std::size_t m = 0; m < markers.size(); ++m) {
@@ -72,13 +74,27 @@ ReadResult read_plink(const std::string& prefix, const ReadOptions& options,
                                  line.words[kLeadColumns + 2 * m + 1]);
         }
         person.alleles = alleles;
-        builder.add(person);
+        try {
+            builder.add(person);
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
+        }
     }
+    faults.refuse_if_any();
     Study study = builder.finish(markers, map_order(markers), warnings);
-    set_alleles(study, builder.labels(), {}, options.frequencies, file, warnings);
+    set_alleles(study, builder.labels(), {}, options.frequencies, file, warnings, faults);
     return study;
-} catch (const ReadError& error) {
-    return error;
+}
+
+}  // namespace
+
+ReadResult read_plink(const std::string& prefix, const ReadOptions& options, Warnings& warnings) {
+    Faults faults;
+    try {
+        return read_files(prefix, options, warnings, faults);
+    } catch (const ReadError& error) {
+        return faults.with(error);
+    }
 }
 
 }  // namespace readers

@@ -31,10 +31,10 @@ std::size_t markers_of(const TextFile& file, const TextLine& line) {
     return (columns - kLeadColumns) / 2;
 }
 
-}  // namespace
-
-ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& options,
-                            Warnings& warnings) try {
+// The persons of the file, read line by line: a line that cannot be read is noted in faults
+// and the next one read, so that every faulty line is named.
+Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings& warnings,
+                Faults& faults) {
     TextFile file(pedfile);
     const Conventions& conventions = options.conventions;
     std::optional<StudyBuilder> builder;
@@ -44,30 +44,40 @@ ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& optio
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
         if (first && column_names(line, kSexColumn, conventions)) continue;
-        const std::size_t count = markers_of(file, line);
-        if (!builder) {
-            markers = count;
-            first_line = line.number;
-            builder.emplace(file, markers, conventions);
-        } else if (count != markers) {
-            throw ReadError{file.at(line.number, std::to_string(count) + " markers, where line " +
-                                                     std::to_string(first_line) + " has " +
-                                                     std::to_string(markers))};
+        try {
+            const std::size_t count = markers_of(file, line);
+            if (!builder) {
+                markers = count;
+                first_line = line.number;
+                builder.emplace(file, markers, conventions, faults);
+            } else if (count != markers) {
+                throw ReadError{file.at(line.number, std::to_string(count) +
+                                                         " markers, where line " +
+                                                         std::to_string(first_line) + " has " +
+                                                         std::to_string(markers))};
+            }
+            PersonWords person{line.number,
+                               line.words[0],
+                               line.words[1],
+                               line.words[2],
+                               line.words[3],
+                               Sex::kUnknown,
+                               {}};
+            if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
+                faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
+            }
+            alleles.clear();
+            for (std::size_t m = 0; m < markers; ++m) {
+                alleles.emplace_back(line.words[kLeadColumns + 2 * m],
+                                     line.words[kLeadColumns + 2 * m + 1]);
+            }
+            person.alleles = alleles;
+            builder->add(person);
+        } catch (const ReadError& error) {
+            faults.add(line.number, error);
         }
-        PersonWords person{
-            line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
-            {}};
-        if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-            throw ReadError{file.at(line.number, sex_fault(line.words[kSexColumn]))};
-        }
-        alleles.clear();
-        for (std::size_t m = 0; m < markers; ++m) {
-            alleles.emplace_back(line.words[kLeadColumns + 2 * m],
-                                 line.words[kLeadColumns + 2 * m + 1]);
-        }
-        person.alleles = alleles;
-        builder->add(person);
     }
+    faults.refuse_if_any();
     if (!builder) throw ReadError{file.in_file("no person lines")};
     std::vector<StudyMarker> named(markers);
     std::vector<std::size_t> order(markers);
@@ -76,10 +86,20 @@ ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& optio
         order[m] = m;
     }
     Study study = builder->finish(named, order, warnings);
-    set_alleles(study, builder->labels(), {}, options.frequencies, file, warnings);
+    set_alleles(study, builder->labels(), {}, options.frequencies, file, warnings, faults);
     return study;
-} catch (const ReadError& error) {
-    return error;
+}
+
+}  // namespace
+
+ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& options,
+                            Warnings& warnings) {
+    Faults faults;
+    try {
+        return read_file(pedfile, options, warnings, faults);
+    } catch (const ReadError& error) {
+        return faults.with(error);
+    }
 }
 
 }  // namespace readers

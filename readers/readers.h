@@ -1,7 +1,9 @@
 // The readers of the three input layouts into the study model: the pre-makeped layout
 // (family, person, father, mother, sex, affection, two allele columns a marker), MERLIN's data,
 // pedigree, map and frequency files, and PLINK's .ped and .map. Each returns the whole study,
-// its frequencies set, or the first thing that cannot be read; nothing is half read.
+// its frequencies set, or every fault found in the file that cannot be read (a fault that
+// leaves the rest unreadable, such as a data file's, ends the search there); nothing is half
+// read.
 #pragma once
 
 #include <string>

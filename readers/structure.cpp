@@ -26,7 +26,8 @@ int line_of(const StudyFamily& family, int position) {
     return 0;
 }
 
-void take_sex_from_parenthood(StudyFamily& family, const TextFile& file, Warnings& warnings) {
+void take_sex_from_parenthood(StudyFamily& family, const TextFile& file, Warnings& warnings,
+                              Faults& faults) {
     std::vector<Sex> role(family.persons.size(), Sex::kUnknown);
     for (const StudyPerson& child : family.persons) {
         for (const auto& [parent, sex] :
@@ -34,16 +35,17 @@ void take_sex_from_parenthood(StudyFamily& family, const TextFile& file, Warning
             if (parent == -1) continue;
             const StudyPerson& p = family.persons[parent];
             if (role[parent] != Sex::kUnknown && role[parent] != sex) {
-                throw ReadError{
-                    file.at(line_of(family, parent), "person " + p.id + " of family " + family.id +
-                                                         " is both a father and a mother")};
+                faults.at(file, line_of(family, parent),
+                          "person " + p.id + " of family " + family.id +
+                              " is both a father and a mother");
+                continue;
             }
             role[parent] = sex;
             if (p.sex != Sex::kUnknown && p.sex != sex) {
-                throw ReadError{
-                    file.at(child.line, std::string(sex == Sex::kMale ? "father " : "mother ") +
-                                            p.id + " of " + child.id + " is " + sex_name(p.sex) +
-                                            " (line " + std::to_string(p.line) + ")")};
+                faults.at(file, child.line,
+                          std::string(sex == Sex::kMale ? "father " : "mother ") + p.id + " of " +
+                              child.id + " is " + sex_name(p.sex) + " (line " +
+                              std::to_string(p.line) + ")");
             }
         }
     }
@@ -62,7 +64,7 @@ void take_sex_from_parenthood(StudyFamily& family, const TextFile& file, Warning
     }
 }
 
-void refuse_own_ancestors(const StudyFamily& family, const TextFile& file) {
+void refuse_own_ancestors(const StudyFamily& family, const TextFile& file, Faults& faults) {
     enum class Mark { kNew, kOpen, kDone };
     std::vector<Mark> marks(family.persons.size(), Mark::kNew);
     // Walks up each person's ancestry without recursion; a person met again while open is an
@@ -82,9 +84,10 @@ void refuse_own_ancestors(const StudyFamily& family, const TextFile& file) {
             const int parent = step++ == 0 ? p.father : p.mother;
             if (parent == -1 || marks[parent] == Mark::kDone) continue;
             if (marks[parent] == Mark::kOpen) {
-                throw ReadError{file.at(line_of(family, parent),
-                                        "person " + family.persons[parent].id + " of family " +
-                                            family.id + " is their own ancestor")};
+                faults.at(file, line_of(family, parent),
+                          "person " + family.persons[parent].id + " of family " + family.id +
+                              " is their own ancestor");
+                continue;
             }
             marks[parent] = Mark::kOpen;
             stack.emplace_back(parent, 0);
@@ -93,25 +96,28 @@ void refuse_own_ancestors(const StudyFamily& family, const TextFile& file) {
 }
 
 void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& markers,
-                     const std::vector<LabelTable>& labels, const TextFile& file) {
+                     const std::vector<LabelTable>& labels, const TextFile& file, Faults& faults) {
+    bool first_x = true;
     for (std::size_t m = 0; m < markers.size(); ++m) {
         if (!markers[m].x_linked) continue;
         for (std::size_t k = 0; k < family.persons.size(); ++k) {
             const StudyPerson& p = family.persons[k];
             const Genotype& g = family.genotypes[m][k];
-            if (p.sex == Sex::kUnknown) {
-                throw ReadError{file.at(line_of(family, static_cast<int>(k)),
-                                        "person " + p.id + " of family " + family.id +
-                                            " has no sex, which the X-linked marker " +
-                                            markers[m].name + " needs")};
+            // A person without a sex is named once, at the first X-linked marker.
+            if (p.sex == Sex::kUnknown && first_x) {
+                faults.at(file, line_of(family, static_cast<int>(k)),
+                          "person " + p.id + " of family " + family.id +
+                              " has no sex, which the X-linked marker " + markers[m].name +
+                              " needs");
             }
             if (p.sex == Sex::kMale && g[0] != g[1]) {
                 const std::vector<std::string>& text = labels[m].labels();
-                throw ReadError{file.at(p.line, "male " + p.id + " is heterozygous (" +
-                                                    text[g[0] - 1] + " " + text[g[1] - 1] +
-                                                    ") at the X-linked marker " + markers[m].name)};
+                faults.at(file, p.line,
+                          "male " + p.id + " is heterozygous (" + text[g[0] - 1] + " " +
+                              text[g[1] - 1] + ") at the X-linked marker " + markers[m].name);
             }
         }
+        first_x = false;
     }
 }
 
@@ -134,13 +140,17 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
             genotypes.push_back(std::move(family.genotypes[column]));
         }
         family.genotypes = std::move(genotypes);
+        // A check that fails leaves the family's later ones out: they would only repeat it.
+        const std::size_t found = faults_.count();
         link(building, warnings);
-        take_sex_from_parenthood(family, file_, warnings);
-        refuse_own_ancestors(family, file_);
-        check_x_markers(family, study.markers, labels_, file_);
+        if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
+        if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
+        if (faults_.count() == found)
+            check_x_markers(family, study.markers, labels_, file_, faults_);
         study.families.push_back(std::move(family));
     }
     families_.clear();
+    faults_.refuse_if_any();
     return study;
 }
 

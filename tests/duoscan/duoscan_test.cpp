@@ -247,6 +247,48 @@ TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
     EXPECT_EQ(text("console.txt"), "");
 }
 
+// A signal while duoscan writes (the stand-in raises it inside the chosen fwrite) removes every
+// temporary, SOLAR's too, leaves the files of an earlier run as they were and ends the run by
+// the signal; one while the files are renamed waits until they all are.
+TEST_F(Duoscan, ASignalEndsTheRunWithoutTemporaries) {
+    write("study.txt", kStudy);
+    ASSERT_EQ(run(duoscan("-o new --solar new-solar study.txt")), 0) << text("console.txt");
+    const auto run_with = [&](const std::string& plan) {
+        run("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+            "LD_PRELOAD=" +
+            shell_quoted(INTERPOSE_LIB) + " CORVANE_TEST_FAULT=" + shell_quoted(plan) + " " +
+            duoscan("--solar solar study.txt") + "; echo $? > status.txt");
+        return std::atoi(text("status.txt").c_str());
+    };
+    const auto entries = [&](const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with("new") && name != "console.txt" && name != "status.txt") {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kOld = {"duoscan.ibd", "solar", "study.txt"};
+    write("duoscan.ibd", "old\n");
+    fs::create_directory(dir_ / "solar");
+    for (const auto& [plan, signal] :
+         {std::pair{"fwrite 2 15", 15}, std::pair{"fwrite 7 2", 2}, std::pair{"fwrite 11 1", 1}}) {
+        SCOPED_TRACE(plan);
+        EXPECT_EQ(run_with(plan), 128 + signal);
+        EXPECT_EQ(entries(dir_), kOld);
+        EXPECT_EQ(entries(dir_ / "solar"), std::vector<std::string>{});
+        EXPECT_EQ(text("duoscan.ibd"), "old\n");
+    }
+    EXPECT_EQ(run_with("rename 2 2"), 128 + 2);
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
+                                                       "duoscan.tsv", "solar", "study.txt"}));
+    EXPECT_EQ(text("duoscan.ibd"), text("new.ibd"));
+    EXPECT_EQ(entries(dir_ / "solar"), entries(dir_ / "new-solar"));
+}
+
 // A SOLAR directory that cannot be made, after the other temporaries are open: nothing is left.
 TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
     write("study.txt", kStudy);

@@ -3,9 +3,11 @@
 // is the pedigree file; for MERLIN and PLINK a line "--" splits off the data (or map) file
 // before it and, for MERLIN, a second "--" the map file. Refusals are expected; a study
 // accepted must hold parents, genotypes and frequencies in range, and every row duoscan
-// computes for it must be three probabilities summing to 1. Anything else is a fault.
+// computes for it must be three probabilities summing to 1; a refusal must name its faults.
+// Anything else is a fault.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* study = std::get_if<readers::Study>(&result)) {
         check_study(*study);
         scan(*study);
+    } else if (const auto& error = std::get<readers::ReadError>(result);
+               error.messages.empty() ||
+               std::any_of(error.messages.begin(), error.messages.end(),
+                           [](const std::string& message) { return message.empty(); })) {
+        std::abort();  // a refusal must say why
     }
     return 0;
 }

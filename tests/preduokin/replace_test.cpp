@@ -51,7 +51,7 @@ class Interposed : public ::testing::Test {
             command +=
                 "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
                 "LD_PRELOAD=" +
-                shell_quoted(INTERPOSE_LIB) + " PREDUOKIN_TEST_FAULT=" + shell_quoted(plan) + " ";
+                shell_quoted(INTERPOSE_LIB) + " CORVANE_TEST_FAULT=" + shell_quoted(plan) + " ";
         }
         command += shell_quoted(PREDUOKIN_BIN) + " ped.txt 2>" + shell_quoted(dir_ / "err") +
                    "; echo $? >" + shell_quoted(dir_ / "status");

@@ -42,7 +42,11 @@ class Readers : public ::testing::Test {
 // sexes and genotypes by label.
 std::string dump(const ReadResult& result) {
     if (const auto* error = std::get_if<readers::ReadError>(&result)) {
-        return "error: " + error->message;
+        std::string text;
+        for (const std::string& message : error->messages) {
+            text += (text.empty() ? "error: " : "\nerror: ") + message;
+        }
+        return text;
     }
     const Study& study = std::get<Study>(result);
     std::string text;
@@ -245,6 +249,32 @@ const Refusal kRefusals[] = {
      ":1: a zero byte stands in the line"},
     {"nothing", "# only a comment\n", ": no person lines"},
 };
+
+// Every fault of a file is named, in file order, whichever stage finds it.
+TEST_F(Readers, EveryFaultOfAFileIsNamed) {
+    readers::Warnings warnings;
+    const std::string ped = file("many.txt",
+                                 "g c a b 1 1 1 1\n"
+                                 "f x 0 0 2 1 1 1\n"
+                                 "f y 0 0 2 1 1 1\n"
+                                 "g a c b 1 1 1 1\n"
+                                 "g b 0 0 2 1 1 1\n"
+                                 "f z x y 1 1 1 1\n");
+    EXPECT_EQ(dump(readers::read_pre_makeped(ped, {}, warnings)),
+              "error: " + ped + ":1: person c of family g is their own ancestor\nerror: " + ped +
+                  ":6: father x of z is female (line 2)");
+    file("m.dat", "M m1\nQ q\nM\nM m2\n");
+    file("m.ped", "f a 0 0 1 1 1\n");
+    EXPECT_EQ(dump(readers::read_merlin({path("m.dat"), path("m.ped"), "", ""}, {}, warnings)),
+              "error: " + path("m.dat") + ":2: item Q, where A, T, C, Z, M, S or E stand\nerror: " +
+                  path("m.dat") + ":3: item M without a name");
+    file("p.map", "1 m1 0 10\n1 m2\n1 m3 0 x\n");
+    EXPECT_EQ(dump(readers::read_plink(path("p"), {}, warnings)),
+              "error: " + path("p.map") +
+                  ":2: expected chromosome, marker, (centimorgans,) base-pair position\nerror: " +
+                  path("p.map") +
+                  ":3: expected chromosome, marker, (centimorgans,) base-pair position");
+}
 
 TEST_F(Readers, WhatCannotBeReadIsRefused) {
     for (const Refusal& r : kRefusals) {

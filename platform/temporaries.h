@@ -1,5 +1,5 @@
-// The temporary files that preduokin's outputs are written to before they are renamed into
-// place, removed when SIGINT, SIGTERM or SIGHUP ends the run, and the signals held back while the
+// The temporary files a program's outputs are written to before they are renamed into place,
+// removed when SIGINT, SIGTERM or SIGHUP ends the run, and the signals held back while the
 // finished files are renamed.
 #pragma once
 
@@ -8,21 +8,16 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
-namespace preduokin {
-
-/// Most temporary files noted at once.
-inline constexpr std::size_t kMaxTemporaries = 8;
-
-/// Longest name of a temporary file noted, its terminating zero included.
-inline constexpr std::size_t kMaxTemporaryName = 256;
+namespace corvane {
 
 /// The signals that end a run at the user's wish.
 inline constexpr std::array<int, 3> kEndingSignals = {SIGHUP, SIGINT, SIGTERM};
 
 /// While it lives, each of kEndingSignals (unless ignored) removes the files it created, then
 /// ends the process as the signal would have; when it ends, it removes those not released. One
-/// lives at a time.
+/// lives at a time; it is made, and its files created, before the program starts other threads.
 class Temporaries {
   public:
     /// Catches the signals that are not ignored.
@@ -39,6 +34,7 @@ class Temporaries {
     void release();
 
   private:
+    std::vector<char> names_;  // the names, each ending in a zero byte, that a signal removes
     std::array<struct sigaction, kEndingSignals.size()> former_{};
     std::array<bool, kEndingSignals.size()> caught_{};
 };
@@ -57,4 +53,4 @@ class HeldSignals {
     sigset_t former_{};
 };
 
-}  // namespace preduokin
+}  // namespace corvane

@@ -5,21 +5,28 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 
-namespace preduokin {
+namespace corvane {
 
 namespace {
 
-// The names the signal handler removes: fixed storage, since a handler may not allocate.
-char g_names[kMaxTemporaries][kMaxTemporaryName];
+// What the signal handler removes: g_count names, one after another, each ending in a zero
+// byte, at g_names. Both change only while the signals are held, and the handler allocates
+// nothing.
+const char* volatile g_names = nullptr;
 volatile std::sig_atomic_t g_count = 0;
 
 void remove_noted() {
-    for (std::sig_atomic_t k = 0; k < g_count; ++k) ::unlink(g_names[k]);
+    const char* name = g_names;
+    for (std::sig_atomic_t k = 0; k < g_count; ++k) {
+        ::unlink(name);
+        name += std::strlen(name) + 1;
+    }
 }
 
 // SA_RESETHAND has given the signal its default action again: raised once more, it ends the
-// process as it would have without preduokin's handler, once the handler returns.
+// process as it would have without this handler, once the handler returns.
 void remove_and_end(int signal) {
     remove_noted();
     ::raise(signal);
@@ -47,6 +54,7 @@ Temporaries::~Temporaries() {
         const HeldSignals held;
         remove_noted();
         g_count = 0;
+        g_names = nullptr;
     }
     for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
         if (caught_[k]) ::sigaction(kEndingSignals[k], &former_[k], nullptr);
@@ -54,27 +62,34 @@ Temporaries::~Temporaries() {
 }
 
 int Temporaries::create(std::string& name) {
-    if (g_count == static_cast<std::sig_atomic_t>(kMaxTemporaries)) {
-        errno = EMFILE;
-        return -1;
-    }
-    if (name.size() >= kMaxTemporaryName) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    // Held back until the name is noted, so that no signal leaves the new file behind.
+    // Held back until the name is noted, so that no signal leaves the new file behind, and
+    // while the names may move to larger storage.
     const HeldSignals held;
-    char* slot = g_names[g_count];
-    std::memcpy(slot, name.c_str(), name.size() + 1);
-    const int fd = ::mkstemp(slot);
-    if (fd >= 0) {
-        name = slot;
-        g_count = g_count + 1;
+    const std::size_t at = names_.size();
+    try {
+        names_.insert(names_.end(), name.c_str(), name.c_str() + name.size() + 1);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
     }
+    g_names = names_.data();
+    const int fd = ::mkstemp(names_.data() + at);
+    if (fd < 0) {
+        const int error = errno;
+        names_.resize(at);
+        errno = error;
+        return -1;
+    }
+    name = names_.data() + at;
+    g_count = g_count + 1;
     return fd;
 }
 
-void Temporaries::release() { g_count = 0; }
+void Temporaries::release() {
+    const HeldSignals held;
+    g_count = 0;
+    names_.clear();
+}
 
 HeldSignals::HeldSignals() {
     sigset_t held;
@@ -85,4 +100,4 @@ HeldSignals::HeldSignals() {
 
 HeldSignals::~HeldSignals() { ::sigprocmask(SIG_SETMASK, &former_, nullptr); }
 
-}  // namespace preduokin
+}  // namespace corvane

@@ -1,5 +1,5 @@
-// Stands between preduokin and the C library (LD_PRELOAD) to bring about, at a chosen call, what
-// a real run meets only by chance. PREDUOKIN_TEST_FAULT holds the call, its number from 1 and
+// Stands between a program and the C library (LD_PRELOAD) to bring about, at a chosen call, what
+// a real run meets only by chance. CORVANE_TEST_FAULT holds the call, its number from 1 and
 // what happens then:
 //   "rename N EIO"     the Nth rename fails with EIO and renames nothing;
 //   "link N EPERM"     the Nth link fails with EPERM, as on a file system without links;
@@ -24,7 +24,7 @@ struct Fault {
 const Fault& planned() {
     static const Fault fault = [] {
         Fault read;
-        const char* plan = std::getenv("PREDUOKIN_TEST_FAULT");
+        const char* plan = std::getenv("CORVANE_TEST_FAULT");
         char what[16] = "";
         if (plan == nullptr || std::sscanf(plan, "%15s %d %15s", read.call, &read.at, what) != 3) {
             return Fault{};
