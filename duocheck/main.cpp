@@ -61,7 +61,9 @@ int check(const Options& o) {
         std::fprintf(stderr, "duocheck: warning: %s\n", warning.c_str());
     }
     if (const auto* error = std::get_if<readers::ReadError>(&read)) {
-        std::fprintf(stderr, "duocheck: %s\n", error->message.c_str());
+        for (const std::string& message : error->messages) {
+            std::fprintf(stderr, "duocheck: %s\n", message.c_str());
+        }
         return 1;
     }
     const MarkerChoice choice{o.min_distance, o.layout == Layout::kPlink ? kCmPerBasePair : 1.0};
