@@ -13,12 +13,15 @@
 
 #include "errors.h"
 #include "ibd_engine.h"
+#include "ibd_loops.h"
 
 namespace duokin {
 
 using pedigree::IbdFault;
 using pedigree::IbdFaultKind;
 using pedigree::IbdModel;
+using pedigree::IbdPeelFault;
+using pedigree::IbdPeelFaultKind;
 using pedigree::IbdPerson;
 using pedigree::IbdSharing;
 using pedigree::kMaxMarkerAlleles;
@@ -223,12 +226,8 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
     const Person& p = persons[fault.person];
     const std::string ped = std::to_string(persons[0].ped);
     switch (fault.kind) {
-        case IbdFaultKind::kLoop:
-            fatal(
-                "The pedigree has a marriage or consanguinity loop, which the builtin engine "
-                "cannot peel: pedigree " +
-                    ped + ", at person ",
-                std::to_string(p.id));
+        case IbdFaultKind::kOwnAncestor:
+            fatal("A person is its own ancestor: ", who(p));
         case IbdFaultKind::kInconsistent:
             fatal("The marker data have probability zero (a Mendelian inconsistency): pedigree ",
                   ped);
@@ -238,6 +237,32 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
             break;
     }
     fatal("Could not read two allele numbers (or 0 0) for " + who(p) + ": ", p.alleles);
+}
+
+// Refuses, before any pair, a pedigree whose loops need more joint states of their breakers
+// than the engine sums over for one second member.
+void check_loop_budget(std::span<const Person> persons, std::span<const int> seconds,
+                       const IbdModel& expected, const IbdModel& observed) {
+    double bits = 0.0;
+    for (int second : seconds) {
+        for (const IbdModel* model : {&expected, &observed}) {
+            bits = std::max(bits, pedigree::loop_state_bits(*model, second));
+        }
+    }
+    if (bits > pedigree::kMaxLoopStateBits) {
+        fatal("pedigree " + std::to_string(persons[0].ped) + ": its loops need 2^" +
+              std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +
+              " joint states, more than the builtin engine computes");
+    }
+}
+
+[[noreturn]] void report_peel_fault(std::span<const Person> persons, const IbdPeelFault& fault) {
+    if (fault.kind == IbdPeelFaultKind::kZeroLikelihood) {
+        fatal("The marker data have probability zero (a Mendelian inconsistency): pedigree ",
+              std::to_string(persons[0].ped));
+    }
+    fatal("The builtin engine lost the weights of " + who(persons[fault.person]) +
+          " to rounding (a fault of the engine)");
 }
 
 }  // namespace
@@ -273,6 +298,7 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
         if (pairs_of[pairs[k].second].empty()) seconds.push_back(pairs[k].second);
         pairs_of[pairs[k].second].push_back(k);
     }
+    check_loop_budget(persons, seconds, expected, observed);
     std::vector<std::array<Sharing, 2>> values(pairs.size());
     std::atomic<std::size_t> next = 0;
     std::exception_ptr failure;
@@ -311,7 +337,13 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
     }
     work();
     for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const IbdPeelFault& fault) {
+            report_peel_fault(persons, fault);
+        }
+    }
     return values;
 }
 

@@ -1,12 +1,11 @@
-// The model of a pedigree for the builtin engine: its nuclear families, the check that they
-// form no loop, the merging of alleles nobody shows, and genotype elimination (Lange and
+// The model of a pedigree for the builtin engine: its nuclear families, the order of parents
+// before children, the merging of alleles nobody shows, and genotype elimination (Lange and
 // Goradia 1987) on ordered genotypes.
 #include "ibd_engine.h"
 
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -59,32 +58,9 @@ void build_families(IbdModel& model) {
     }
 }
 
-// Persons and families form a forest exactly when the pedigree has no loop; an edge that joins
-// two nodes already connected closes one.
-std::optional<IbdFault> find_loop(const IbdModel& model) {
-    const int n = static_cast<int>(model.persons.size());
-    std::vector<int> root(n + model.families.size());
-    std::iota(root.begin(), root.end(), 0);
-    const auto find = [&](int node) {
-        while (root[node] != node) node = root[node] = root[root[node]];
-        return node;
-    };
-    for (int f = 0; f < static_cast<int>(model.families.size()); ++f) {
-        const IbdFamily& family = model.families[f];
-        std::vector<int> members = {family.father, family.mother};
-        members.insert(members.end(), family.children.begin(), family.children.end());
-        for (int member : members) {
-            const int a = find(member);
-            const int b = find(n + f);
-            if (a == b) return IbdFault{IbdFaultKind::kLoop, member};
-            root[a] = b;
-        }
-    }
-    return std::nullopt;
-}
-
-// Parents before children; the pedigree has no loop, so no person is its own ancestor.
-void order_persons(IbdModel& model) {
+// Parents before children; a person who is its own ancestor is never reached, and the first
+// of those is returned.
+std::optional<IbdFault> order_persons(IbdModel& model) {
     const int n = static_cast<int>(model.persons.size());
     std::vector<int> waiting(n, 0);
     for (int i = 0; i < n; ++i) waiting[i] = model.persons[i].father == -1 ? 0 : 2;
@@ -99,6 +75,10 @@ void order_persons(IbdModel& model) {
             }
         }
     }
+    for (int i = 0; i < n; ++i) {
+        if (waiting[i] != 0) return IbdFault{IbdFaultKind::kOwnAncestor, i};
+    }
+    return std::nullopt;
 }
 
 // Alleles that no typed person shows cannot be told apart by the data: one allele with their
@@ -249,8 +229,7 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     model.x_linked = x_linked;
     model.persons.assign(persons.begin(), persons.end());
     build_families(model);
-    if (const auto fault = find_loop(model)) return *fault;
-    order_persons(model);
+    if (const auto fault = order_persons(model)) return *fault;
     merge_unseen_alleles(model, frequencies);
     if (const auto fault = eliminate_genotypes(model)) return *fault;
     return model;

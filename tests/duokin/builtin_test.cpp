@@ -305,9 +305,8 @@ TEST(BuiltinPairValues, RefusesWhatItCannotAnalyse) {
         {autosomal(2, person(3, 3, 2, kMale, "1 3")), false,
          "A person cannot be its own parent, nor both parents of a child: person 3 of "
          "pedigree 1"},
-        {autosomal(-1, person(7, 3, 4, kMale, "1 3")), false,
-         "The pedigree has a marriage or consanguinity loop, which the builtin engine cannot "
-         "peel: pedigree 1, at person 4"},
+        {autosomal(0, person(1, 3, 4, kMale, "1 2")), false,
+         "A person is its own ancestor: person 1 of pedigree 1"},
         {on_x(2, person(3, 1, 2, kMale, "1 2")), true,
          "A man has two different alleles at an X-linked marker: person 3 of pedigree 1: 1 2"},
         {on_x(0, person(1, 0, 0, kFemale)), true,

@@ -1,0 +1,204 @@
+// The messages of one nuclear family in the peel of ibd_peeling.cpp. A child's weight for
+// parents' states f and m is the sum over the genes it may get, 1/2 each, of its message at
+// those genes; a family's message multiplies the weights of all its children.
+#include <algorithm>
+#include <numbers>
+
+#include "ibd_peel.h"
+#include "ibd_poly.h"
+
+namespace pedigree::peeling {
+
+// The messages of a family to its members: to the member at up_slot alone on the way in, to
+// all members but that one on the way out. Products over many children are kept as a value
+// and a power of 2, each sum at the largest power of its terms; returns the log of the factor
+// divided out of the message to up_slot.
+template <class Poly>
+double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
+    const IbdFamily& fam = families_[family];
+    const int slots = static_cast<int>(fam.children.size()) + 2;
+    const auto has_input = [&](int slot) { return outward || slot != up_slot; };
+    const auto is_target = [&](int slot) { return outward ? slot != up_slot : slot == up_slot; };
+    const std::vector<State>& of_father = states_[fam.father];
+    const std::vector<State>& of_mother = states_[fam.mother];
+    const std::size_t mothers = of_mother.size();
+    const int rows = genes_ + 1;
+
+    Scratch& buffers = scratch_;
+    for (auto* tables : {&buffers.dense, &buffers.out, &buffers.row, &buffers.before}) {
+        if (tables->size() < static_cast<std::size_t>(slots)) tables->resize(slots);
+    }
+    if (buffers.from_father.size() < static_cast<std::size_t>(slots)) {
+        buffers.from_father.resize(slots);
+    }
+    auto& dense = buffers.dense;
+    auto& out = buffers.out;
+    auto& row = buffers.row;
+    auto& before = buffers.before;
+    auto& all = buffers.all;
+    auto& after = buffers.after;
+    auto& by_gene = buffers.by_gene;
+    auto& to_genes = buffers.to_genes;
+    auto& from_father = buffers.from_father;
+    auto& before_scale = buffers.before_scale;
+    auto& out_scale = buffers.out_scale;
+    auto& father_scale = buffers.father_scale;
+    before_scale.resize(slots);
+    out_scale.assign(slots, kNoScale);
+    father_scale.assign(of_father.size(), 0);
+
+    // Each child's incoming message as a dense table over (paternal gene, maternal gene).
+    for (int slot = 2; slot < slots; ++slot) {
+        const int child = fam.children[slot - 2];
+        if (has_input(slot)) {
+            dense[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
+            const std::vector<Poly>& in = to_family_[family][slot];
+            for (std::size_t s = 0; s < in.size(); ++s) {
+                const State st = states_[child][s];
+                dense[slot][st.paternal * genes_ + st.maternal] = in[s];
+            }
+        }
+        if (is_target(slot)) out[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
+    }
+    if (is_target(0)) out[0].assign(of_father.size(), Poly{});
+    if (is_target(1)) out[1].assign(mothers, Poly{});
+
+    const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
+    const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
+    for (int slot = 2; slot < slots; ++slot) row[slot].assign(mothers, kOne<Poly>);
+    all.resize(mothers);
+    after.resize(mothers);
+    by_gene.resize(genes_);
+    to_genes.resize(genes_);
+
+    for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+        const State f = of_father[fi];
+        for (int slot = 2; slot < slots; ++slot) {
+            // A father passes either gene with chance 1/2; on the X his one gene to a
+            // daughter and none to a son (a weight of 0 leaves the second entry unused).
+            const int child = fam.children[slot - 2];
+            if (!model_.x_linked) {
+                from_father[slot] = {{{f.paternal, 0.5}, {f.maternal, 0.5}}};
+            } else if (hemizygous(child)) {
+                from_father[slot] = {{{genes_, 1.0}, {genes_, 0.0}}};
+            } else {
+                from_father[slot] = {{{f.maternal, 1.0}, {f.maternal, 0.0}}};
+            }
+            if (!has_input(slot)) continue;
+            std::fill(by_gene.begin(), by_gene.end(), Poly{});
+            for (const Transmission& t : from_father[slot]) {
+                if (t.weight == 0.0) continue;
+                const Poly* table = &dense[slot][t.gene * genes_];
+                for (int g = 0; g < genes_; ++g) add_times(by_gene[g], table[g], t.weight);
+            }
+            for (std::size_t mi = 0; mi < mothers; ++mi) {
+                Poly& r = row[slot][mi];
+                r = Poly{};
+                add_times(r, by_gene[of_mother[mi].paternal], 0.5);
+                add_times(r, by_gene[of_mother[mi].maternal], 0.5);
+            }
+        }
+        // Products of the rows of the children before each one, then of all of them.
+        std::fill(all.begin(), all.end(), kOne<Poly>);
+        int all_scale = 0;
+        for (int slot = 2; slot < slots; ++slot) {
+            if (is_target(slot)) {
+                before[slot] = all;
+                before_scale[slot] = all_scale;
+            }
+            double largest = 0.0;
+            for (std::size_t mi = 0; mi < mothers; ++mi) {
+                all[mi] = times(all[mi], row[slot][mi]);
+                largest = std::max(largest, largest_of(all[mi]));
+            }
+            if (largest == 0.0) {
+                all_scale = kZeroScale;
+            } else if (largest < kTiny) {
+                all_scale += renormalise(all, largest);
+            }
+        }
+        if (is_target(0)) {
+            for (std::size_t mi = 0; mi < mothers; ++mi) {
+                add_times(out[0][fi], times((*in_mother)[mi], all[mi]), 1.0);
+            }
+            father_scale[fi] = all_scale;
+        }
+        // A term of zero takes no part in the common power of 2.
+        if (is_target(1) && largest_of((*in_father)[fi]) > 0.0 && all_scale != kZeroScale) {
+            const double factor = common_scale(out[1], out_scale[1], all_scale);
+            for (std::size_t mi = 0; mi < mothers; ++mi) {
+                add_times(out[1][mi], times((*in_father)[fi], all[mi]), factor);
+            }
+        }
+        std::fill(after.begin(), after.end(), kOne<Poly>);
+        int after_scale = 0;
+        for (int slot = slots - 1; slot >= 2; --slot) {
+            if (is_target(slot)) {
+                std::fill(to_genes.begin(), to_genes.end(), Poly{});
+                for (std::size_t mi = 0; mi < mothers; ++mi) {
+                    const Poly w = times(times((*in_father)[fi], (*in_mother)[mi]),
+                                         times(before[slot][mi], after[mi]));
+                    add_times(to_genes[of_mother[mi].paternal], w, 0.5);
+                    add_times(to_genes[of_mother[mi].maternal], w, 0.5);
+                }
+                double largest = 0.0;
+                for (const Poly& w : to_genes) largest = std::max(largest, largest_of(w));
+                const double factor =
+                    largest == 0.0 ? 0.0
+                                   : common_scale(out[slot], out_scale[slot],
+                                                  before_scale[slot] + after_scale);
+                for (const Transmission& t : from_father[slot]) {
+                    if (factor == 0.0) break;
+                    if (t.weight == 0.0) continue;
+                    Poly* table = &out[slot][t.gene * genes_];
+                    for (int g = 0; g < genes_; ++g) {
+                        add_times(table[g], to_genes[g], t.weight * factor);
+                    }
+                }
+            }
+            double largest = 0.0;
+            for (std::size_t mi = 0; mi < mothers; ++mi) {
+                after[mi] = times(after[mi], row[slot][mi]);
+                largest = std::max(largest, largest_of(after[mi]));
+            }
+            if (largest == 0.0) {
+                after_scale = kZeroScale;
+            } else if (largest < kTiny) {
+                after_scale += renormalise(after, largest);
+            }
+        }
+    }
+    if (is_target(0)) {
+        int top = kZeroScale;
+        for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+            if (largest_of(out[0][fi]) > 0.0) top = std::max(top, father_scale[fi]);
+        }
+        for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+            for (double& c : out[0][fi]) c = std::ldexp(c, father_scale[fi] - top);
+        }
+        out_scale[0] = top;
+    }
+
+    double log_factor = 0.0;
+    for (int slot = 0; slot < slots; ++slot) {
+        if (!is_target(slot)) continue;
+        std::vector<Poly>& message = to_person_[family][slot];
+        if (slot < 2) {
+            message = std::move(out[slot]);
+        } else {
+            const int child = fam.children[slot - 2];
+            message.clear();
+            for (const State st : states_[child]) {
+                message.push_back(out[slot][st.paternal * genes_ + st.maternal]);
+            }
+        }
+        const int scale = out_scale[slot] == kNoScale || out_scale[slot] == kZeroScale ? 0 : out_scale[slot];
+        log_factor = rescale(message) + scale * std::numbers::ln2;
+    }
+    return outward ? 0.0 : log_factor;
+}
+
+template double Peel<OneKind>::family_messages(int, int, bool);
+template double Peel<TwoKinds>::family_messages(int, int, bool);
+
+}  // namespace pedigree::peeling

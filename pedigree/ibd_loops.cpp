@@ -1,0 +1,202 @@
+// Loops by conditioning on loop breakers (Lange and Elston 1975): some persons are cut from
+// some of their families, each cut standing as a copy of its person, until persons and
+// families form a tree; the peel then runs once for every joint state of the cut persons,
+// each held with its copies at one state, and the persons' sharing is the sum of the peels'
+// weighted by their likelihoods. The cuts are those that leave the persons with the most
+// states whole.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "ibd_loops.h"
+#include "ibd_peel.h"
+
+namespace pedigree {
+
+namespace {
+
+using peeling::OneKind;
+using peeling::Peel;
+using peeling::PeelResult;
+using peeling::TwoKinds;
+
+// A person's membership in a family that the peel stands a copy in.
+struct Cut {
+    int person;
+    int family;
+};
+
+std::vector<char> ancestors_of(const IbdModel& model, int person) {
+    std::vector<char> ancestor(model.persons.size(), 0);
+    std::vector<int> stack = {person};
+    while (!stack.empty()) {
+        const int p = stack.back();
+        stack.pop_back();
+        if (ancestor[p]) continue;
+        ancestor[p] = 1;
+        if (model.persons[p].father != -1) {
+            stack.push_back(model.persons[p].father);
+            stack.push_back(model.persons[p].mother);
+        }
+    }
+    return ancestor;
+}
+
+// The second member's two genes may be copies of one gene when its parents have an ancestor
+// in common, one of them counted among its own ancestors.
+bool may_be_autozygous(const IbdModel& model, int second) {
+    const IbdPerson& p = model.persons[second];
+    if (p.father == -1 || (model.x_linked && p.male)) return false;
+    const std::vector<char> of_father = ancestors_of(model, p.father);
+    const std::vector<char> of_mother = ancestors_of(model, p.mother);
+    for (std::size_t k = 0; k < of_father.size(); ++k) {
+        if (of_father[k] && of_mother[k]) return true;
+    }
+    return false;
+}
+
+// Persons and families are a forest when the memberships are one fewer than the nodes in each
+// part; every further membership closes a loop.
+bool has_loops(const IbdModel& model) {
+    std::size_t memberships = 0;
+    for (const auto& of_person : model.memberships) memberships += of_person.size();
+    std::vector<int> root(model.persons.size() + model.families.size());
+    std::iota(root.begin(), root.end(), 0);
+    std::size_t parts = root.size();
+    const int n = static_cast<int>(model.persons.size());
+    for (int p = 0; p < n; ++p) {
+        for (const IbdMembership& m : model.memberships[p]) {
+            int a = p;
+            int b = n + m.family;
+            while (root[a] != a) a = root[a] = root[root[a]];
+            while (root[b] != b) b = root[b] = root[root[b]];
+            if (a != b) {
+                root[a] = b;
+                --parts;
+            }
+        }
+    }
+    return memberships + parts > root.size();
+}
+
+// The cuts that make persons and families a forest, by Kruskal's method: the memberships of
+// the persons with most states are kept first, and a membership that would close a loop is
+// cut, so the persons held are those of fewest states (a person of one state costs nothing).
+template <class Poly>
+std::vector<Cut> choose_cuts(const IbdModel& model, const Peel<Poly>& peel) {
+    const int n = static_cast<int>(model.persons.size());
+    std::vector<Cut> memberships;
+    for (int p = 0; p < n; ++p) {
+        for (const IbdMembership& m : model.memberships[p]) memberships.push_back({p, m.family});
+    }
+    std::stable_sort(memberships.begin(), memberships.end(), [&](const Cut& a, const Cut& b) {
+        return peel.state_count(a.person) > peel.state_count(b.person);
+    });
+    std::vector<int> root(n + model.families.size());
+    std::iota(root.begin(), root.end(), 0);
+    const auto find = [&](int node) {
+        while (root[node] != node) node = root[node] = root[root[node]];
+        return node;
+    };
+    std::vector<Cut> cuts;
+    for (const Cut& m : memberships) {
+        const int a = find(m.person);
+        const int b = find(n + m.family);
+        if (a == b) {
+            cuts.push_back(m);
+        } else {
+            root[a] = b;
+        }
+    }
+    return cuts;
+}
+
+// The persons held, each once, in the order of their first cut.
+std::vector<int> held_persons(std::span<const Cut> cuts) {
+    std::vector<int> persons;
+    for (const Cut& c : cuts) {
+        if (std::find(persons.begin(), persons.end(), c.person) == persons.end()) {
+            persons.push_back(c.person);
+        }
+    }
+    return persons;
+}
+
+template <class Poly>
+double state_bits(const Peel<Poly>& peel, std::span<const Cut> cuts) {
+    double bits = 0.0;
+    for (int p : held_persons(cuts)) bits += std::log2(static_cast<double>(peel.state_count(p)));
+    return bits;
+}
+
+// The sum over the joint states of the held persons of each person's sharing, weighted by the
+// likelihood of the joint state; the weights are kept relative to the largest so far.
+template <class Poly>
+std::vector<IbdSharing> sum_over_states(const IbdModel& model, Peel<Poly>& peel,
+                                        std::span<const Cut> cuts, int second) {
+    for (const Cut& c : cuts) peel.cut(c.person, c.family);
+    const std::vector<int> held = held_persons(cuts);
+    std::vector<std::size_t> at(held.size(), 0);
+    std::vector<IbdSharing> sums(model.persons.size(), IbdSharing{});
+    double total = 0.0;
+    double top = 0.0;
+    while (true) {
+        for (std::size_t h = 0; h < held.size(); ++h) peel.hold(held[h], at[h]);
+        const PeelResult peeled = peel.run();
+        if (!peeled.zero) {
+            if (total == 0.0 || peeled.log_likelihood > top) {
+                const double shrink = total == 0.0 ? 0.0 : std::exp(top - peeled.log_likelihood);
+                for (IbdSharing& s : sums) {
+                    for (double& v : s) v *= shrink;
+                }
+                total *= shrink;
+                top = peeled.log_likelihood;
+            }
+            const double weight = std::exp(peeled.log_likelihood - top);
+            total += weight;
+            for (std::size_t p = 0; p < sums.size(); ++p) {
+                for (int k = 0; k < 3; ++k) sums[p][k] += weight * peeled.sharing[p][k];
+            }
+        }
+        std::size_t h = 0;
+        while (h < held.size() && ++at[h] == peel.state_count(held[h])) at[h++] = 0;
+        if (h == held.size()) break;
+    }
+    if (total == 0.0) {
+        throw IbdPeelFault{cuts.empty() ? IbdPeelFaultKind::kVanished
+                                        : IbdPeelFaultKind::kZeroLikelihood,
+                           second};
+    }
+    for (IbdSharing& s : sums) {
+        for (double& v : s) v /= total;
+    }
+    return sums;
+}
+
+template <class Poly>
+std::vector<IbdSharing> sharing_on(const IbdModel& model, int second) {
+    Peel<Poly> peel(model, second);
+    if (!has_loops(model)) return sum_over_states(model, peel, {}, second);
+    const std::vector<Cut> cuts = choose_cuts(model, peel);
+    return sum_over_states(model, peel, cuts, second);
+}
+
+}  // namespace
+
+double loop_state_bits(const IbdModel& model, int second) {
+    if (!has_loops(model)) return 0.0;
+    if (may_be_autozygous(model, second)) {
+        const Peel<TwoKinds> peel(model, second);
+        return state_bits(peel, choose_cuts(model, peel));
+    }
+    const Peel<OneKind> peel(model, second);
+    return state_bits(peel, choose_cuts(model, peel));
+}
+
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second) {
+    return may_be_autozygous(model, second) ? sharing_on<TwoKinds>(model, second)
+                                            : sharing_on<OneKind>(model, second);
+}
+
+}  // namespace pedigree
