@@ -18,7 +18,6 @@ namespace {
 
 using peeling::OneKind;
 using peeling::Peel;
-using peeling::PeelResult;
 using peeling::TwoKinds;
 
 // A person's membership in a family that the peel stands a copy in.
@@ -130,56 +129,13 @@ double state_bits(const Peel<Poly>& peel, std::span<const Cut> cuts) {
     return bits;
 }
 
-// The sum over the joint states of the held persons of each person's sharing, weighted by the
-// likelihood of the joint state; the weights are kept relative to the largest so far.
-template <class Poly>
-std::vector<IbdSharing> sum_over_states(const IbdModel& model, Peel<Poly>& peel,
-                                        std::span<const Cut> cuts, int second) {
-    for (const Cut& c : cuts) peel.cut(c.person, c.family);
-    const std::vector<int> held = held_persons(cuts);
-    std::vector<std::size_t> at(held.size(), 0);
-    std::vector<IbdSharing> sums(model.persons.size(), IbdSharing{});
-    double total = 0.0;
-    double top = 0.0;
-    while (true) {
-        for (std::size_t h = 0; h < held.size(); ++h) peel.hold(held[h], at[h]);
-        const PeelResult peeled = peel.run();
-        if (!peeled.zero) {
-            if (total == 0.0 || peeled.log_likelihood > top) {
-                const double shrink = total == 0.0 ? 0.0 : std::exp(top - peeled.log_likelihood);
-                for (IbdSharing& s : sums) {
-                    for (double& v : s) v *= shrink;
-                }
-                total *= shrink;
-                top = peeled.log_likelihood;
-            }
-            const double weight = std::exp(peeled.log_likelihood - top);
-            total += weight;
-            for (std::size_t p = 0; p < sums.size(); ++p) {
-                for (int k = 0; k < 3; ++k) sums[p][k] += weight * peeled.sharing[p][k];
-            }
-        }
-        std::size_t h = 0;
-        while (h < held.size() && ++at[h] == peel.state_count(held[h])) at[h++] = 0;
-        if (h == held.size()) break;
-    }
-    if (total == 0.0) {
-        throw IbdPeelFault{cuts.empty() ? IbdPeelFaultKind::kVanished
-                                        : IbdPeelFaultKind::kZeroLikelihood,
-                           second};
-    }
-    for (IbdSharing& s : sums) {
-        for (double& v : s) v /= total;
-    }
-    return sums;
-}
-
 template <class Poly>
 std::vector<IbdSharing> sharing_on(const IbdModel& model, int second) {
     Peel<Poly> peel(model, second);
-    if (!has_loops(model)) return sum_over_states(model, peel, {}, second);
-    const std::vector<Cut> cuts = choose_cuts(model, peel);
-    return sum_over_states(model, peel, cuts, second);
+    if (has_loops(model)) {
+        for (const Cut& c : choose_cuts(model, peel)) peel.cut(c.person, c.family);
+    }
+    return peel.run();
 }
 
 }  // namespace

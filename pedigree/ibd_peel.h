@@ -32,14 +32,6 @@ struct Transmission {
     double weight;  ///< its chance
 };
 
-/// What one peel found: every person's sharing, given the states held, and the log of the
-/// likelihood coefficient that the sharing is taken from, common to all persons.
-struct PeelResult {
-    std::vector<IbdSharing> sharing;  ///< by person; {1, 0, 0} for those not connected
-    double log_likelihood = 0.0;      ///< natural log; meaningless when zero is set
-    bool zero = false;                ///< the likelihood is zero: the held states are impossible
-};
-
 /// The peel for one second member on weights Poly (OneKind or TwoKinds).
 template <class Poly>
 class Peel {
@@ -53,12 +45,11 @@ class Peel {
     /// Cuts a person out of one of its families: a copy of the person stands there instead.
     void cut(int person, int family);
 
-    /// Holds a person and its copies at one of its states.
-    void hold(int person, std::size_t state);
-
-    /// Runs the peel inward to the second member and back out. Throws IbdPeelFault when a
-    /// connected person's weights vanish while the likelihood does not.
-    PeelResult run();
+    /// The sharing of every person with the second member, by position: summed over the
+    /// joint states of the cut persons, each held with its copies at one state, weighted by
+    /// the likelihood. Throws IbdPeelFault when the likelihood is zero or a connected
+    /// person's weights vanish.
+    std::vector<IbdSharing> run();
 
   private:
     // Buffers of family_messages, kept from one family to the next.
@@ -77,7 +68,20 @@ class Peel {
         std::vector<std::array<Transmission, 2>> from_father;
     };
 
+    // A membership on which the tree of the peel joins a part without cut persons to the
+    // rest: the messages across it in and out.
+    struct Edge {
+        int family;
+        int slot;
+        bool into_person;  // the part lies on the person's side
+    };
+
     int member_at(int family, int slot) const;
+    void hold(int person, std::size_t state);
+    void tree_from_second();
+    double inward(int node);
+    void outward(int node);
+    IbdSharing sharing_of(int node, double* likelihood_log);
     bool hemizygous(int node) const;
     void build_states();
     double person_message(int node, int skip_family, std::vector<Poly>& message) const;
@@ -98,6 +102,13 @@ class Peel {
     std::vector<std::vector<Poly>> own_;                   // by node, as held
     std::vector<std::vector<std::vector<Poly>>> to_family_;  // [family][slot]
     std::vector<std::vector<std::vector<Poly>>> to_person_;  // [family][slot]
+    std::vector<int> held_;   // the cut persons, in the order of their first cut
+    std::vector<int> order_;  // nodes breadth first from the second member: persons and
+                              // copies 0 to n-1, families n on
+    std::vector<int> up_;     // by node: the next node towards the second member
+    std::vector<int> slot_;   // by node: its slot in the family up, or the slot of the person
+                              // up in it
+    std::vector<char> core_;  // by node: a cut person or copy below it, or the second member
     Scratch scratch_;
 };
 
