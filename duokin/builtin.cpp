@@ -239,16 +239,18 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
     fatal("Could not read two allele numbers (or 0 0) for " + who(p) + ": ", p.alleles);
 }
 
-// Refuses, before any pair, a pedigree whose loops need more joint states of their breakers
-// than the engine sums over for one second member.
+// Refuses, before any pair, a pedigree whose loops need more joint states of their breakers,
+// summed over the second members and both cases, than the engine computes.
 void check_loop_budget(std::span<const Person> persons, std::span<const int> seconds,
                        const IbdModel& expected, const IbdModel& observed) {
-    double bits = 0.0;
+    double states = 0.0;
     for (int second : seconds) {
         for (const IbdModel* model : {&expected, &observed}) {
-            bits = std::max(bits, pedigree::loop_state_bits(*model, second));
+            const double bits = pedigree::loop_state_bits(*model, second);
+            if (bits > 0.0) states += std::exp2(bits);
         }
     }
+    const double bits = states > 0.0 ? std::log2(states) : 0.0;
     if (bits > pedigree::kMaxLoopStateBits) {
         fatal("pedigree " + std::to_string(persons[0].ped) + ": its loops need 2^" +
               std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +

@@ -7,8 +7,8 @@
 namespace pedigree {
 
 /// The log2 of the most joint states of loop breakers that the engine sums over for one
-/// second member: 2^16 peels of the whole pedigree.
-inline constexpr double kMaxLoopStateBits = 16.0;
+/// pedigree, every second member of both cases together: each is a peel of the loops' part.
+inline constexpr double kMaxLoopStateBits = 20.0;
 
 /// Why a peel could not give the sharing of a connected person.
 enum class IbdPeelFaultKind {
