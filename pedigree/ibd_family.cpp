@@ -15,7 +15,7 @@ namespace pedigree::peeling {
 // divided out of the message to up_slot.
 template <class Poly>
 double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
-    const IbdFamily& fam = families_[family];
+    const IbdFamily& fam = family_at(family);
     const int slots = static_cast<int>(fam.children.size()) + 2;
     const auto has_input = [&](int slot) { return outward || slot != up_slot; };
     const auto is_target = [&](int slot) { return outward ? slot != up_slot : slot == up_slot; };
@@ -106,15 +106,9 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 before[slot] = all;
                 before_scale[slot] = all_scale;
             }
-            double largest = 0.0;
-            for (std::size_t mi = 0; mi < mothers; ++mi) {
-                all[mi] = times(all[mi], row[slot][mi]);
-                largest = std::max(largest, largest_of(all[mi]));
-            }
-            if (largest == 0.0) {
-                all_scale = kZeroScale;
-            } else if (largest < kTiny) {
-                all_scale += renormalise(all, largest);
+            for (std::size_t mi = 0; mi < mothers; ++mi) all[mi] = times(all[mi], row[slot][mi]);
+            if ((slot - 1) % kChildrenBetweenChecks == 0 || slot == slots - 1) {
+                keep_in_range(all, all_scale);
             }
         }
         if (is_target(0)) {
@@ -141,12 +135,13 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                     add_times(to_genes[of_mother[mi].paternal], w, 0.5);
                     add_times(to_genes[of_mother[mi].maternal], w, 0.5);
                 }
-                double largest = 0.0;
-                for (const Poly& w : to_genes) largest = std::max(largest, largest_of(w));
-                const double factor =
-                    largest == 0.0 ? 0.0
-                                   : common_scale(out[slot], out_scale[slot],
-                                                  before_scale[slot] + after_scale);
+                const int term = before_scale[slot] + after_scale;
+                double factor = 1.0;
+                if (term != out_scale[slot]) {
+                    double largest = 0.0;
+                    for (const Poly& w : to_genes) largest = std::max(largest, largest_of(w));
+                    factor = largest == 0.0 ? 0.0 : common_scale(out[slot], out_scale[slot], term);
+                }
                 for (const Transmission& t : from_father[slot]) {
                     if (factor == 0.0) break;
                     if (t.weight == 0.0) continue;
@@ -156,16 +151,10 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                     }
                 }
             }
-            double largest = 0.0;
             for (std::size_t mi = 0; mi < mothers; ++mi) {
                 after[mi] = times(after[mi], row[slot][mi]);
-                largest = std::max(largest, largest_of(after[mi]));
             }
-            if (largest == 0.0) {
-                after_scale = kZeroScale;
-            } else if (largest < kTiny) {
-                after_scale += renormalise(after, largest);
-            }
+            if ((slots - slot) % kChildrenBetweenChecks == 0) keep_in_range(after, after_scale);
         }
     }
     if (is_target(0)) {
@@ -174,6 +163,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             if (largest_of(out[0][fi]) > 0.0) top = std::max(top, father_scale[fi]);
         }
         for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+            if (father_scale[fi] == top) continue;
             for (double& c : out[0][fi]) c = std::ldexp(c, father_scale[fi] - top);
         }
         out_scale[0] = top;

@@ -40,7 +40,9 @@ class Peel {
     Peel(const IbdModel& model, int second);
 
     /// The number of states of a person.
-    std::size_t state_count(int person) const { return all_states_[person].size(); }
+    std::size_t state_count(int person) const {
+        return copies_[person].empty() ? states_[person].size() : all_states_[person].size();
+    }
 
     /// Cuts a person out of one of its families: a copy of the person stands there instead.
     void cut(int person, int family);
@@ -77,6 +79,8 @@ class Peel {
     };
 
     int member_at(int family, int slot) const;
+    const IbdFamily& family_at(int family) const;
+    const std::vector<IbdMembership>& memberships_of(int node) const;
     void hold(int person, std::size_t state);
     void tree_from_second();
     double inward(int node);
@@ -93,11 +97,11 @@ class Peel {
     int genes_;
     int persons_;
     std::vector<int> origin_;  // by node: the person it stands for
-    std::vector<IbdFamily> families_;
-    std::vector<std::vector<IbdMembership>> memberships_;  // by node
+    std::vector<IbdFamily> families_;  // the model's with the copies; empty before a cut
+    std::vector<std::vector<IbdMembership>> memberships_;  // by node; empty before a cut
     std::vector<std::vector<int>> copies_;                 // by person
-    std::vector<std::vector<State>> all_states_;           // by person
-    std::vector<std::vector<Poly>> all_own_;               // by person
+    std::vector<std::vector<State>> all_states_;           // by cut person: every state
+    std::vector<std::vector<Poly>> all_own_;               // by cut person
     std::vector<std::vector<State>> states_;               // by node, as held
     std::vector<std::vector<Poly>> own_;                   // by node, as held
     std::vector<std::vector<std::vector<Poly>>> to_family_;  // [family][slot]
@@ -110,6 +114,7 @@ class Peel {
                               // up in it
     std::vector<char> core_;  // by node: a cut person or copy below it, or the second member
     Scratch scratch_;
+    std::vector<Poly> marginal_;  // the buffer of sharing_of
 };
 
 }  // namespace pedigree::peeling

@@ -41,25 +41,31 @@ Peel<Poly>::Peel(const IbdModel& model, int second)
       marks_(kTwoKinds<Poly> ? 4 : 2),
       genes_(marks_ * static_cast<int>(model.frequencies.size())),
       persons_(static_cast<int>(model.persons.size())),
-      families_(model.families),
-      memberships_(model.memberships),
       copies_(model.persons.size()) {
     origin_.resize(persons_);
     for (int p = 0; p < persons_; ++p) origin_[p] = p;
     build_states();
-    states_ = all_states_;
-    own_ = all_own_;
-    to_family_.resize(families_.size());
-    to_person_.resize(families_.size());
-    for (std::size_t f = 0; f < families_.size(); ++f) {
-        to_family_[f].resize(families_[f].children.size() + 2);
-        to_person_[f].resize(families_[f].children.size() + 2);
+    to_family_.resize(model.families.size());
+    to_person_.resize(model.families.size());
+    for (std::size_t f = 0; f < model.families.size(); ++f) {
+        to_family_[f].resize(model.families[f].children.size() + 2);
+        to_person_[f].resize(model.families[f].children.size() + 2);
     }
 }
 
 template <class Poly>
+const IbdFamily& Peel<Poly>::family_at(int family) const {
+    return families_.empty() ? model_.families[family] : families_[family];
+}
+
+template <class Poly>
+const std::vector<IbdMembership>& Peel<Poly>::memberships_of(int node) const {
+    return memberships_.empty() ? model_.memberships[node] : memberships_[node];
+}
+
+template <class Poly>
 int Peel<Poly>::member_at(int family, int slot) const {
-    const IbdFamily& f = families_[family];
+    const IbdFamily& f = family_at(family);
     return slot == 0 ? f.father : slot == 1 ? f.mother : f.children[slot - 2];
 }
 
@@ -99,8 +105,17 @@ void Peel<Poly>::build_states() {
     const int maternal_kind = kTwoKinds<Poly> ? 2 : 1;
     const int m = static_cast<int>(model_.frequencies.size());
     std::vector<int> passes(persons_, 0);  // by person: the marks its genes may carry
-    all_states_.assign(persons_, {});
-    all_own_.assign(persons_, {});
+    // A genotype's frequency could underflow only with an allele below 2^-500; then the
+    // weights are worked out from logs.
+    std::vector<double> log_frequencies;
+    bool tiny = false;
+    for (double f : model_.frequencies) {
+        log_frequencies.push_back(std::log(f));
+        tiny = tiny || (f > 0.0 && f < 0x1p-500);
+    }
+    states_.assign(persons_, {});
+    own_.assign(persons_, {});
+    std::vector<double> logs;
     for (int p : model_.order) {
         const IbdPerson& person = model_.persons[p];
         const bool founder = person.father == -1;
@@ -113,7 +128,7 @@ void Peel<Poly>::build_states() {
         const auto allowed = [&](int set, int mark, int kind) {
             return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
         };
-        std::vector<double> logs;
+        logs.clear();
         for (int code : model_.genotypes[p]) {
             const int a = hemizygous(p) ? -1 : code / m;
             const int b = hemizygous(p) ? code : code % m;
@@ -128,23 +143,28 @@ void Peel<Poly>::build_states() {
                         const int last = (x >> 1 & 1) + (y >> 1 & 1);
                         if (kTwoKinds<Poly> && (first > 1 || last > 1)) continue;
                         weight = Poly{};
-                        weight[kTwoKinds<Poly> ? first + 2 * last : first] = 1.0;
-                        logs.push_back(std::log(model_.frequencies[b]) +
-                                       (a == -1 ? 0.0 : std::log(model_.frequencies[a])));
+                        weight[kTwoKinds<Poly> ? first + 2 * last : first] =
+                            tiny ? 1.0
+                                 : model_.frequencies[b] *
+                                       (a == -1 ? 1.0 : model_.frequencies[a]);
+                        if (tiny) {
+                            logs.push_back(log_frequencies[b] +
+                                           (a == -1 ? 0.0 : log_frequencies[a]));
+                        }
                     }
                     const int pat = a == -1 ? genes_ : marks_ * a + x;
-                    all_states_[p].push_back({static_cast<std::int16_t>(pat),
+                    states_[p].push_back({static_cast<std::int16_t>(pat),
                                               static_cast<std::int16_t>(marks_ * b + y)});
-                    all_own_[p].push_back(weight);
+                    own_[p].push_back(weight);
                 }
             }
         }
         // A founder's weights relative to its likeliest genotype, so that tiny frequencies
         // leave a weight of 1 where they are all there is.
-        if (founder && !logs.empty()) {
+        if (tiny && founder && !logs.empty()) {
             const double top = *std::max_element(logs.begin(), logs.end());
             for (std::size_t s = 0; s < logs.size(); ++s) {
-                for (double& c : all_own_[p][s]) c *= std::exp(logs[s] - top);
+                for (double& c : own_[p][s]) c *= std::exp(logs[s] - top);
             }
         }
     }
@@ -152,8 +172,18 @@ void Peel<Poly>::build_states() {
 
 template <class Poly>
 void Peel<Poly>::cut(int person, int family) {
+    if (families_.empty()) {
+        families_ = model_.families;
+        memberships_ = model_.memberships;
+        all_states_.resize(persons_);
+        all_own_.resize(persons_);
+    }
     const int node = static_cast<int>(origin_.size());
-    if (copies_[person].empty()) held_.push_back(person);
+    if (copies_[person].empty()) {
+        held_.push_back(person);
+        all_states_[person] = states_[person];
+        all_own_[person] = own_[person];
+    }
     origin_.push_back(person);
     copies_[person].push_back(node);
     std::vector<IbdMembership>& of_person = memberships_[person];
@@ -188,7 +218,7 @@ template <class Poly>
 double Peel<Poly>::person_message(int node, int skip_family, std::vector<Poly>& message) const {
     message = own_[node];
     int scale = 0;
-    for (const IbdMembership& m : memberships_[node]) {
+    for (const IbdMembership& m : memberships_of(node)) {
         if (m.family == skip_family) continue;
         const std::vector<Poly>& in = to_person_[m.family][m.slot];
         double largest = 0.0;
@@ -207,7 +237,7 @@ template <class Poly>
 void Peel<Poly>::tree_from_second() {
     const int n = static_cast<int>(origin_.size());
     order_ = {second_};
-    up_.assign(n + families_.size(), -2);
+    up_.assign(n + model_.families.size(), -2);
     slot_.assign(up_.size(), -1);
     up_[second_] = -1;
     for (std::size_t k = 0; k < order_.size(); ++k) {
@@ -219,9 +249,9 @@ void Peel<Poly>::tree_from_second() {
             order_.push_back(next);
         };
         if (node < n) {
-            for (const IbdMembership& m : memberships_[node]) visit(n + m.family, m.slot);
+            for (const IbdMembership& m : memberships_of(node)) visit(n + m.family, m.slot);
         } else {
-            const IbdFamily& fam = families_[node - n];
+            const IbdFamily& fam = family_at(node - n);
             const int slots = static_cast<int>(fam.children.size()) + 2;
             for (int slot = 0; slot < slots; ++slot) visit(member_at(node - n, slot), slot);
         }
@@ -239,7 +269,7 @@ void Peel<Poly>::tree_from_second() {
     // it and from it run over the one state it is held at.
     for (int node = 0; node < n; ++node) {
         if (copies_[origin_[node]].empty()) continue;
-        for (const IbdMembership& m : memberships_[node]) core_[n + m.family] = 1;
+        for (const IbdMembership& m : memberships_of(node)) core_[n + m.family] = 1;
     }
 }
 
@@ -262,7 +292,7 @@ void Peel<Poly>::outward(int node) {
         family_messages(node - n, slot_[node], true);
         return;
     }
-    for (const IbdMembership& m : memberships_[node]) {
+    for (const IbdMembership& m : memberships_of(node)) {
         if (n + m.family != up_[node]) {
             person_message(node, m.family, to_family_[m.family][m.slot]);
         }
@@ -273,7 +303,7 @@ void Peel<Poly>::outward(int node) {
 // when asked, the same for every person of one peel.
 template <class Poly>
 IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log) {
-    std::vector<Poly> marginal;
+    std::vector<Poly>& marginal = marginal_;
     const double scale = person_message(node, -1, marginal);
     const int degree = kTwoKinds<Poly> ? 3 : hemizygous(second_) ? 1 : 2;
     const auto marked = [&](int gene) { return gene != genes_ && gene % marks_ != 0; };

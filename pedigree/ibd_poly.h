@@ -32,16 +32,25 @@ inline TwoKinds times(const TwoKinds& a, const TwoKinds& b) {
 }
 
 /// to += w a.
-template <class Poly>
-void add_times(Poly& to, const Poly& a, double w) {
-    for (std::size_t k = 0; k < a.size(); ++k) to[k] += w * a[k];
+inline void add_times(OneKind& to, const OneKind& a, double w) {
+    to[0] += w * a[0];
+    to[1] += w * a[1];
+    to[2] += w * a[2];
+}
+
+/// to += w a.
+inline void add_times(TwoKinds& to, const TwoKinds& a, double w) {
+    to[0] += w * a[0];
+    to[1] += w * a[1];
+    to[2] += w * a[2];
+    to[3] += w * a[3];
 }
 
 /// The largest coefficient.
-template <class Poly>
-double largest_of(const Poly& p) {
-    return *std::max_element(p.begin(), p.end());
-}
+inline double largest_of(const OneKind& p) { return std::max({p[0], p[1], p[2]}); }
+
+/// The largest coefficient.
+inline double largest_of(const TwoKinds& p) { return std::max({p[0], p[1], p[2], p[3]}); }
 
 /// Divides out a common factor, which leaves every ratio as it is and keeps long pedigrees
 /// clear of underflow; returns the log of the factor.
@@ -74,6 +83,24 @@ int renormalise(std::vector<Poly>& values, double largest) {
         for (double& c : p) c = std::ldexp(c, -e);
     }
     return e;
+}
+
+/// How many children's weights a product takes between two looks at its range: each weight
+/// of a likely configuration is far above 2^-90, so the product cannot leave the range of a
+/// double from above kTiny in that many.
+inline constexpr int kChildrenBetweenChecks = 8;
+
+/// Brings a product kept divided by 2^scale near 1 when it has fallen below kTiny; a product
+/// of zero gets kZeroScale.
+template <class Poly>
+void keep_in_range(std::vector<Poly>& values, int& scale) {
+    double largest = 0.0;
+    for (const Poly& p : values) largest = std::max(largest, largest_of(p));
+    if (largest == 0.0) {
+        scale = kZeroScale;
+    } else if (largest < kTiny) {
+        scale += renormalise(values, largest);
+    }
 }
 
 /// Brings a sum, kept divided by 2^scale, and a new term divided by 2^term to one power of 2;
