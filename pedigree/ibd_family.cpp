@@ -107,9 +107,10 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 before_scale[slot] = all_scale;
             }
             for (std::size_t mi = 0; mi < mothers; ++mi) all[mi] = times(all[mi], row[slot][mi]);
-            if ((slot - 1) % kChildrenBetweenChecks == 0 || slot == slots - 1) {
-                keep_in_range(all, all_scale);
-            }
+            // A family of fewer children keeps every product at the power 0; a larger one looks
+            // at the last too, so that a product of zero takes no part in the sums.
+            const bool last = slot == slots - 1 && slots - 2 >= kChildrenBetweenChecks;
+            if ((slot - 1) % kChildrenBetweenChecks == 0 || last) keep_in_range(all, all_scale);
         }
         if (is_target(0)) {
             for (std::size_t mi = 0; mi < mothers; ++mi) {
