@@ -130,9 +130,9 @@ double state_bits(const Peel<Poly>& peel, std::span<const Cut> cuts) {
 }
 
 template <class Poly>
-std::vector<IbdSharing> sharing_on(const IbdModel& model, int second) {
+std::vector<IbdSharing> sharing_on(const IbdModel& model, int second, bool looped) {
     Peel<Poly> peel(model, second);
-    if (has_loops(model)) {
+    if (looped) {
         for (const Cut& c : choose_cuts(model, peel)) peel.cut(c.person, c.family);
     }
     return peel.run();
@@ -151,8 +151,10 @@ double loop_state_bits(const IbdModel& model, int second) {
 }
 
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second) {
-    return may_be_autozygous(model, second) ? sharing_on<TwoKinds>(model, second)
-                                            : sharing_on<OneKind>(model, second);
+    // Only a loop can make a person inbred.
+    if (!has_loops(model)) return sharing_on<OneKind>(model, second, false);
+    return may_be_autozygous(model, second) ? sharing_on<TwoKinds>(model, second, true)
+                                            : sharing_on<OneKind>(model, second, true);
 }
 
 }  // namespace pedigree
