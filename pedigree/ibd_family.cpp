@@ -45,7 +45,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& father_scale = buffers.father_scale;
     before_scale.resize(slots);
     out_scale.assign(slots, kNoScale);
-    father_scale.assign(of_father.size(), 0);
+    father_scale.resize(of_father.size());
 
     // Each child's incoming message as a dense table over (paternal gene, maternal gene).
     for (int slot = 2; slot < slots; ++slot) {
@@ -158,7 +158,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             if ((slots - slot) % kChildrenBetweenChecks == 0) keep_in_range(after, after_scale);
         }
     }
-    if (is_target(0)) {
+    if (is_target(0) && slots - 2 >= kChildrenBetweenChecks) {
         int top = kZeroScale;
         for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
             if (largest_of(out[0][fi]) > 0.0) top = std::max(top, father_scale[fi]);
@@ -168,6 +168,8 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             for (double& c : out[0][fi]) c = std::ldexp(c, father_scale[fi] - top);
         }
         out_scale[0] = top;
+    } else if (is_target(0)) {
+        out_scale[0] = 0;
     }
 
     double log_factor = 0.0;
