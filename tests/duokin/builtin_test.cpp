@@ -307,6 +307,12 @@ TEST(BuiltinPairValues, RefusesWhatItCannotAnalyse) {
          "pedigree 1"},
         {autosomal(0, person(1, 3, 4, kMale, "1 2")), false,
          "A person is its own ancestor: person 1 of pedigree 1"},
+        // Half sibs 4 and 5 mated: genotype elimination leaves this inconsistency to the peel.
+        {{person(1, 0, 0, kMale), person(2, 0, 0, kFemale, "3 3"),
+          person(3, 0, 0, kFemale, "4 4"), person(4, 1, 2, kMale), person(5, 1, 3, kFemale),
+          person(6, 4, 5, kMale, "1 2"), person(7, 1, 2, kMale, "3 3")},
+         false,
+         "The marker data have probability zero (a Mendelian inconsistency): pedigree 1"},
         {on_x(2, person(3, 1, 2, kMale, "1 2")), true,
          "A man has two different alleles at an X-linked marker: person 3 of pedigree 1: 1 2"},
         {on_x(0, person(1, 0, 0, kFemale)), true,

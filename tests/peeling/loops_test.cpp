@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "ibd_engine.h"
+#include "ibd_loops.h"
 #include "oracle.h"
 
 namespace {
@@ -156,6 +157,23 @@ TEST(Underflow, LeavesTheSharing) {
     const IbdModel model = model_of(rare, tiny, false);
     EXPECT_EQ(pedigree::sharing_with(model, 2)[0], (IbdSharing{0.0, 1.0, 0.0}));
     EXPECT_EQ(pedigree::sharing_with(model, 0)[2], (IbdSharing{0.0, 1.0, 0.0}));
+}
+
+// Half sibs 3 (of 0 x 1) and 4 (of 0 x 2) have the child 5; genotype elimination, family by
+// family, keeps 0 as 1 3 or 2 3, but then 3 and 4 both carry 1 or both 2, and 5 cannot be 1 2.
+TEST(ZeroLikelihood, ThatEliminationLeavesIsRefused) {
+    const std::vector<IbdPerson> persons = {
+        man(-1, -1), woman(-1, -1, {3, 3}), woman(-1, -1, {4, 4}), man(0, 1),
+        woman(0, 2), man(3, 4, {1, 2}),     man(0, 1, {3, 3}),
+    };
+    const std::vector<double> four = {0.25, 0.25, 0.25, 0.25};
+    const IbdModel model = model_of(persons, four, false);
+    try {
+        pedigree::sharing_with(model, 5);
+        ADD_FAILURE() << "no fault";
+    } catch (const pedigree::IbdPeelFault& fault) {
+        EXPECT_EQ(fault.kind, pedigree::IbdPeelFaultKind::kZeroLikelihood);
+    }
 }
 
 }  // namespace
