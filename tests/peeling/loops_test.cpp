@@ -57,10 +57,12 @@ const std::vector<IbdPerson> kSibMating = {
     woman(2, 3),
 };
 
-// The cousin marriage on the X, men written as homozygotes.
+// A cousin marriage on the X through two sisters, men written as homozygotes: the sisters 2
+// and 3 (of 0 x 1) marry 4 and 5; the cousins 6 (of 4 x 2) and 7 (of 5 x 3) have 8 and 9,
+// whose X genes may both come from 0 or from 1.
 const std::vector<IbdPerson> kCousinMarriageOnX = {
-    man(-1, -1),   woman(-1, -1),   man(0, 1),          woman(0, 1, {1, 2}),
-    woman(-1, -1), man(-1, -1),     man(2, 4, {1, 1}),  woman(5, 3),
+    man(-1, -1),       woman(-1, -1),     woman(0, 1),       woman(0, 1, {1, 2}),
+    man(-1, -1),       man(-1, -1),       man(4, 2, {1, 1}), woman(5, 3),
     man(6, 7, {2, 2}), woman(6, 7, {1, 2}),
 };
 
