@@ -113,6 +113,7 @@ class Peel {
     std::vector<int> slot_;   // by node: its slot in the family up, or the slot of the person
                               // up in it
     std::vector<char> core_;  // by node: a cut person or copy below it, or the second member
+    std::vector<std::uint64_t> held_bits_;  // by node: the cut persons its message in depends on
     Scratch scratch_;
     std::vector<Poly> marginal_;  // the buffer of sharing_of
 };

@@ -1,7 +1,9 @@
 // The sum over the joint states of the cut persons of a looped pedigree, and the single peel
 // of a loopless one: the tree from the second member, its messages in and out, and each
 // person's sharing.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "ibd_loops.h"
 #include "ibd_peel.h"
@@ -49,6 +51,19 @@ void Peel<Poly>::tree_from_second() {
         if (copies_[origin_[node]].empty()) continue;
         for (const IbdMembership& m : memberships_of(node)) core_[n + m.family] = 1;
     }
+    // The cut persons whose states a node's message in depends on, a bit each (past 64, all
+    // share the last): those below it and, for a family, its members.
+    held_bits_.assign(up_.size(), 0);
+    for (std::size_t h = 0; h < held_.size(); ++h) {
+        const std::uint64_t bit = std::uint64_t{1} << std::min<std::size_t>(h, 63);
+        std::vector<int> nodes = copies_[held_[h]];
+        nodes.push_back(held_[h]);
+        for (int node : nodes) {
+            held_bits_[node] |= bit;
+            for (const IbdMembership& m : memberships_of(node)) held_bits_[n + m.family] |= bit;
+        }
+    }
+    for (std::size_t k = order_.size(); k-- > 1;) held_bits_[up_[order_[k]]] |= held_bits_[order_[k]];
 }
 
 // The message of a node towards the second member; returns the log of the factor divided out.
@@ -135,12 +150,19 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     std::vector<IbdSharing> sums(persons_, IbdSharing{});
     double total = 0.0;
     double top = 0.0;
+    // From one joint state to the next only the messages in that depend on a cut person whose
+    // state changed are peeled again.
     std::vector<std::size_t> at(held_.size(), 0);
+    std::vector<double> factor_of(up_.size(), 0.0);
+    std::uint64_t changed = ~std::uint64_t{0};
     while (true) {
         for (std::size_t h = 0; h < held_.size(); ++h) hold(held_[h], at[h]);
         double log_scale = fixed_scale;
         for (std::size_t k = order_.size(); k-- > 1;) {
-            if (core_[order_[k]]) log_scale += inward(order_[k]);
+            const int node = order_[k];
+            if (!core_[node]) continue;
+            if (held_bits_[node] & changed) factor_of[node] = inward(node);
+            log_scale += factor_of[node];
         }
         double log_likelihood = 0.0;
         const IbdSharing of_second = sharing_of(second_, &log_likelihood);
@@ -184,6 +206,7 @@ std::vector<IbdSharing> Peel<Poly>::run() {
         std::size_t h = 0;
         while (h < held_.size() && ++at[h] == state_count(held_[h])) at[h++] = 0;
         if (h == held_.size()) break;
+        changed = h >= 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << h) - 1;
     }
     if (total == 0.0) {
         throw IbdPeelFault{held_.empty() ? IbdPeelFaultKind::kVanished
