@@ -114,6 +114,7 @@ class Peel {
                               // up in it
     std::vector<char> core_;  // by node: a cut person or copy below it, or the second member
     std::vector<std::uint64_t> held_bits_;  // by node: the cut persons its message in depends on
+    bool track_scale_ = false;  // the factors divided out of the messages in are summed
     Scratch scratch_;
     std::vector<Poly> marginal_;  // the buffer of sharing_of
 };
