@@ -208,7 +208,8 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             }
         }
         const int scale = out_scale[slot] == kNoScale || out_scale[slot] == kZeroScale ? 0 : out_scale[slot];
-        log_factor = rescale(message) + scale * std::numbers::ln2;
+        const double factor = rescale(message);
+        if (track_scale_) log_factor = std::log(factor) + scale * std::numbers::ln2;
     }
     return outward ? 0.0 : log_factor;
 }

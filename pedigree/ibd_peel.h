@@ -54,7 +54,7 @@ class Peel {
     std::vector<IbdSharing> run();
 
   private:
-    // Buffers of family_messages, kept from one family to the next.
+    /// Buffers of family_messages, kept from one family to the next.
     struct Scratch {
         std::vector<std::vector<Poly>> dense;   // [slot] a child's message by (paternal, maternal)
         std::vector<std::vector<Poly>> out;     // [slot] the message being summed
@@ -71,27 +71,41 @@ class Peel {
         std::vector<std::size_t> live;  // the mothers' states that count
     };
 
-    // A membership on which the tree of the peel joins a part without cut persons to the
-    // rest: the messages across it in and out.
+    /// A membership on which the tree of the peel joins a part without cut persons to the
+    /// rest: the messages across it in and out.
     struct Edge {
         int family;
         int slot;
         bool into_person;  // the part lies on the person's side
     };
 
+    /// The node at a slot of a family: 0 father, 1 mother, 2 and on the children.
     int member_at(int family, int slot) const;
+    /// A family of the tree, with the copies standing in it.
     const IbdFamily& family_at(int family) const;
+    /// The families a node belongs to in the tree.
     const std::vector<IbdMembership>& memberships_of(int node) const;
+    /// Holds a cut person and its copies at one of its states.
     void hold(int person, std::size_t state);
+    /// The tree breadth first from the second member and the parts that hold cut persons.
     void tree_from_second();
+    /// The message of a node towards the second member; the log of its factor.
     double inward(int node);
+    /// The messages of a node away from the second member.
     void outward(int node);
+    /// A person's sharing given the states held; the log of its likelihood term when asked.
     IbdSharing sharing_of(int node, double* likelihood_log);
+    /// A man on the X.
     bool hemizygous(int node) const;
+    /// Every person's map from a parent's gene to the gene it reaches the person as.
     void build_gene_maps();
+    /// The summed frequencies of the alleles a founder's allele stands for.
     double frequency(int person, int allele) const;
+    /// Every person's states for the second member and the weights of the founders' genes.
     void build_states();
+    /// A person's message to a family (none: its marginal); the log of its factor.
     double person_message(int node, int skip_family, std::vector<Poly>& message) const;
+    /// A family's messages to its members; the log of the factor of the one inward.
     double family_messages(int family, int up_slot, bool outward);
 
     const IbdModel& model_;
@@ -118,6 +132,7 @@ class Peel {
                               // up in it
     std::vector<char> core_;  // by node: a cut person or copy below it, or the second member
     std::vector<std::uint64_t> held_bits_;  // by node: the cut persons its message in depends on
+    bool track_scale_ = false;  // the factors divided out of the messages in are summed
     std::vector<Poly> marginal_;  // the buffer of sharing_of
 };
 

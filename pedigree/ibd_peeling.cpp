@@ -257,7 +257,8 @@ double Peel<Poly>::person_message(int node, int skip_family, std::vector<Poly>& 
         }
         if (largest < kTiny && largest > 0.0) scale += renormalise(message, largest);
     }
-    return rescale(message) + scale * std::numbers::ln2;
+    const double factor = rescale(message);
+    return track_scale_ ? std::log(factor) + scale * std::numbers::ln2 : 0.0;
 }
 
 template class Peel<OneKind>;

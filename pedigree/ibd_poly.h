@@ -53,16 +53,16 @@ inline double largest_of(const OneKind& p) { return std::max({p[0], p[1], p[2]})
 inline double largest_of(const TwoKinds& p) { return std::max({p[0], p[1], p[2], p[3]}); }
 
 /// Divides out a common factor, which leaves every ratio as it is and keeps long pedigrees
-/// clear of underflow; returns the log of the factor.
+/// clear of underflow; returns the factor, 1 for a message of zeros.
 template <class Poly>
 double rescale(std::vector<Poly>& message) {
     double largest = 0.0;
     for (const Poly& p : message) largest = std::max(largest, largest_of(p));
-    if (largest == 0.0) return 0.0;
+    if (largest == 0.0) return 1.0;
     for (Poly& p : message) {
         for (double& c : p) c /= largest;
     }
-    return std::log(largest);
+    return largest;
 }
 
 /// A running product below this is brought back near 1 by a power of 2: the weights of each of

@@ -99,7 +99,7 @@ IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log) {
     std::vector<Poly>& marginal = marginal_;
     const double scale = person_message(node, -1, marginal);
     const int degree = kTwoKinds<Poly> ? 3 : hemizygous(second_) ? 1 : 2;
-    const auto marked = [&](int gene) { return gene != genes_ && gene % marks_ != 0; };
+    const auto marked = [&](int gene) { return gene != genes_ && (gene & (marks_ - 1)) != 0; };
     IbdSharing sums = {};
     double total = 0.0;
     for (std::size_t s = 0; s < marginal.size(); ++s) {
@@ -123,6 +123,8 @@ IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log) {
 template <class Poly>
 std::vector<IbdSharing> Peel<Poly>::run() {
     tree_from_second();
+    // With one joint state its likelihood weighs nothing against another: no logs are taken.
+    track_scale_ = !held_.empty();
     const int n = static_cast<int>(origin_.size());
     std::vector<Edge> edges;
     for (std::size_t k = 1; k < order_.size(); ++k) {
