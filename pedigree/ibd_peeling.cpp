@@ -11,6 +11,7 @@
 // and families form a tree; messages go in towards the second member and back out, and each
 // person's marginal gives the chances of carrying 0, 1 or 2 marked genes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -152,6 +153,13 @@ void Peel<Poly>::build_states() {
         const auto allowed = [&](int set, int mark, int kind) {
             return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
         };
+        const std::size_t most = model_.genotypes[p].size() *
+                                 static_cast<std::size_t>(std::popcount(
+                                     static_cast<unsigned>(paternal_marks))) *
+                                 static_cast<std::size_t>(std::popcount(
+                                     static_cast<unsigned>(maternal_marks)));
+        states_[p].reserve(most);
+        own_[p].reserve(most);
         logs.clear();
         for (int code : model_.genotypes[p]) {
             const int a = hemizygous(p) ? -1 : code / m;
