@@ -57,6 +57,14 @@ const std::vector<IbdPerson> kSibMating = {
     woman(2, 3),
 };
 
+// The sib mating with a branch: 2 also has the child 7 by the founder 6. Of five alleles 5
+// shows none (all are one allele for it) and 2 and its descendants not 3 and 5: the loop runs
+// through lumped alleles.
+const std::vector<IbdPerson> kSibMatingWithABranch = {
+    man(-1, -1, {1, 2}), woman(-1, -1),     man(0, 1), woman(0, 1, {1, 3}), man(2, 3, {1, 1}),
+    woman(2, 3),         woman(-1, -1, {4, 4}), woman(2, 6, {2, 4}),
+};
+
 // A cousin marriage on the X through two sisters, men written as homozygotes: the sisters 2
 // and 3 (of 0 x 1) marry 4 and 5; the cousins 6 (of 4 x 2) and 7 (of 5 x 3) have 8 and 9,
 // whose X genes may both come from 0 or from 1.
@@ -84,6 +92,15 @@ void expect_oracle(const std::vector<IbdPerson>& persons, std::span<const double
     }
 }
 
+// The branch of the sib mating is there for its lumped alleles: the oracle's case must have them.
+TEST(LoopsAgreeWithTheOracle, RunThroughLumpedAlleles) {
+    const std::vector<double> five = {0.1, 0.2, 0.3, 0.15, 0.25};
+    const IbdModel model = model_of(kSibMatingWithABranch, five, false);
+    EXPECT_TRUE(model.looped);
+    EXPECT_EQ(model.stand_ins[5], (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(model.stand_ins[2], (std::vector<int>{0, 1, 2, 3, 2}));
+}
+
 TEST(LoopsAgreeWithTheOracle, ExpectedAndObserved) {
     const struct {
         const char* name;
@@ -94,6 +111,7 @@ TEST(LoopsAgreeWithTheOracle, ExpectedAndObserved) {
         {"first-cousin marriage", kCousinMarriage, {0.2, 0.3, 0.5}, false},
         {"double first cousins", kDoubleFirstCousins, {0.4, 0.6}, false},
         {"sib mating", kSibMating, {0.2, 0.3, 0.5}, false},
+        {"sib mating with a branch", kSibMatingWithABranch, {0.1, 0.2, 0.3, 0.15, 0.25}, false},
         {"cousin marriage on the X", kCousinMarriageOnX, {0.4, 0.6}, true},
     };
     const std::vector<double> one_allele = {1.0};
