@@ -121,9 +121,9 @@ void spread(std::size_t count, int threads, const std::function<void(std::size_t
 // one X identically by descent share it whole, so P1 moves to P2, as MERLIN writes them. Each
 // second member's peel writes rows of its own, so threads change no value. Gives why the part
 // is left out when its loops need too many joint states; a peel's fault is thrown.
-std::string fill_part(const StudyFamily& family, const FamilyPlan& plan, const std::vector<int>& part,
-               const IbdModel& model, bool x_linked, const std::vector<int>& row_of,
-               std::vector<PairSharing>& rows, int threads) {
+std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
+                      const std::vector<int>& part, const IbdModel& model, bool x_linked,
+                      const std::vector<int>& row_of, std::vector<PairSharing>& rows, int threads) {
     std::vector<int> seconds;
     for (const int second : part) {
         if (row_of[second] >= 0) seconds.push_back(second);

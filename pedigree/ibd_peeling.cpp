@@ -153,11 +153,10 @@ void Peel<Poly>::build_states() {
         const auto allowed = [&](int set, int mark, int kind) {
             return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
         };
-        const std::size_t most = model_.genotypes[p].size() *
-                                 static_cast<std::size_t>(std::popcount(
-                                     static_cast<unsigned>(paternal_marks))) *
-                                 static_cast<std::size_t>(std::popcount(
-                                     static_cast<unsigned>(maternal_marks)));
+        const std::size_t most =
+            model_.genotypes[p].size() *
+            static_cast<std::size_t>(std::popcount(static_cast<unsigned>(paternal_marks))) *
+            static_cast<std::size_t>(std::popcount(static_cast<unsigned>(maternal_marks)));
         states_[p].reserve(most);
         own_[p].reserve(most);
         logs.clear();
