@@ -9,12 +9,15 @@
 
 #include "errors.h"
 #include "ibd_engine.h"
+#include "ibd_loops.h"
 
 namespace duokin {
 
 using pedigree::IbdFault;
 using pedigree::IbdFaultKind;
 using pedigree::IbdModel;
+using pedigree::IbdPeelFault;
+using pedigree::IbdPeelFaultKind;
 using pedigree::IbdPerson;
 using pedigree::IbdSharing;
 using pedigree::kMaxMarkerAlleles;
@@ -244,12 +247,6 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
     const Person& p = persons[fault.person];
     const std::string ped = std::to_string(persons[0].ped);
     switch (fault.kind) {
-        case IbdFaultKind::kLoop:
-            fatal(
-                "The pedigree has a marriage or consanguinity loop, which the builtin engine "
-                "cannot peel: pedigree " +
-                    ped + ", at person ",
-                std::to_string(p.id));
         case IbdFaultKind::kOwnAncestor:
             fatal("A person is their own ancestor: ", who(p));
         case IbdFaultKind::kInconsistent:
@@ -261,6 +258,35 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
             break;
     }
     fatal("Could not read two allele numbers (or 0 0) for " + who(p) + ": ", p.alleles);
+}
+
+// Refuses, before any pair, a pedigree whose loops need more joint states of their breakers,
+// summed over the second members and both cases, than the engine computes; returns the sum.
+double check_loop_budget(std::span<const Person> persons, std::span<const int> seconds,
+                         const IbdModel& expected, const IbdModel& observed) {
+    double states = 0.0;
+    for (int second : seconds) {
+        for (const IbdModel* model : {&expected, &observed}) {
+            const double bits = pedigree::loop_state_bits(*model, second);
+            if (bits > 0.0) states += std::exp2(bits);
+        }
+    }
+    const double bits = states > 0.0 ? std::log2(states) : 0.0;
+    if (bits > pedigree::kMaxLoopStateBits) {
+        fatal("pedigree " + std::to_string(persons[0].ped) + ": its loops need 2^" +
+              std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +
+              " joint states, more than the builtin engine computes");
+    }
+    return states;
+}
+
+[[noreturn]] void report_peel_fault(std::span<const Person> persons, const IbdPeelFault& fault) {
+    if (fault.kind == IbdPeelFaultKind::kZeroLikelihood) {
+        fatal("The marker data have probability zero (a Mendelian inconsistency): pedigree ",
+              std::to_string(persons[0].ped));
+    }
+    fatal("The builtin engine lost the weights of " + who(persons[fault.person]) +
+          " to rounding (a fault of the engine)");
 }
 
 }  // namespace
@@ -309,10 +335,20 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
     }
     const IbdModel observed =
         model_of(persons, observed_persons, marker.frequencies, marker.sex_linked);
+    // The budget of a looped pedigree counts the expected case's joint states too, reused or
+    // not, so that its refusal does not depend on the pedigrees before it.
+    double joint_states = 0.0;
+    if (observed.looped) {
+        if (!expected_model) {
+            expected_model = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
+        }
+        joint_states = check_loop_budget(persons, seconds, *expected_model, observed);
+    }
     std::vector<std::array<Sharing, 2>> values(pairs.size());
-    const double work = peel_work(observed) * static_cast<double>(seconds.size());
+    const double work =
+        peel_work(observed) * (static_cast<double>(seconds.size()) + joint_states);
     const auto threads = static_cast<std::size_t>(work / kWorkPerThread) + 1;
-    workers.run(seconds.size(), threads, [&](std::size_t k) {
+    const auto peel = [&](std::size_t k) {
         const int second = seconds[k];
         std::vector<IbdSharing>& expected_case = expected.by_second[second];
         if (expected_case.empty()) expected_case = pedigree::sharing_with(*expected_model, second);
@@ -324,7 +360,12 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
                                    static_cast<float>(s[2])};
             }
         }
-    });
+    };
+    try {
+        workers.run(seconds.size(), threads, peel);
+    } catch (const IbdPeelFault& fault) {
+        report_peel_fault(persons, fault);
+    }
     return values;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <variant>
 
+#include "ibd_loops.h"
 #include "inconsistency.h"
 
 namespace duoscan {
@@ -17,6 +19,8 @@ namespace duoscan {
 using pedigree::IbdFault;
 using pedigree::IbdFaultKind;
 using pedigree::IbdModel;
+using pedigree::IbdPeelFault;
+using pedigree::IbdPeelFaultKind;
 using pedigree::IbdPerson;
 using readers::Genotype;
 using readers::Sex;
@@ -47,9 +51,6 @@ std::string fault_text(const StudyFamily& family, const std::vector<int>& part,
                        const IbdFault& fault) {
     const std::string& who = family.persons[part[fault.person]].id;
     switch (fault.kind) {
-        case IbdFaultKind::kLoop:
-            return "a marriage or consanguinity loop at person " + who +
-                   ", which the builtin engine cannot peel";
         case IbdFaultKind::kBadAllele:
             return "more alleles seen than the builtin engine's " +
                    std::to_string(pedigree::kMaxMarkerAlleles);
@@ -61,6 +62,29 @@ std::string fault_text(const StudyFamily& family, const std::vector<int>& part,
             break;
     }
     return "genotypes of probability zero (a Mendelian inconsistency)";
+}
+
+// What a peel that lost a person's weights left; a likelihood of zero is an inconsistency,
+// which observed_values names as elimination's are.
+std::string peel_fault_text(const StudyFamily& family, const std::vector<int>& part,
+                            const IbdPeelFault& fault) {
+    if (fault.kind == IbdPeelFaultKind::kZeroLikelihood) {
+        return "genotypes of probability zero (a Mendelian inconsistency)";
+    }
+    return "the builtin engine lost the weights of person " +
+           family.persons[part[fault.person]].id + " to rounding (a fault of the engine)";
+}
+
+// Why a part's loops are left out: more joint states of their breakers, over its second
+// members, than the engine computes; empty when they are not.
+std::string loop_budget_fault(const IbdModel& model, const std::vector<int>& seconds) {
+    if (!model.looped) return {};
+    double states = 0.0;
+    for (const int second : seconds) states += std::exp2(pedigree::loop_state_bits(model, second));
+    const double bits = std::log2(states);
+    if (bits <= pedigree::kMaxLoopStateBits) return {};
+    return "its loops need 2^" + std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +
+           " joint states, more than the builtin engine computes";
 }
 
 // Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
@@ -95,18 +119,22 @@ void spread(std::size_t count, int threads, const std::function<void(std::size_t
 // Fills the rows of one part from its model: the second member of each pair is the later in
 // file order, the first the earlier, as duokin reports a pair; on the X two men who carry the
 // one X identically by descent share it whole, so P1 moves to P2, as MERLIN writes them. Each
-// second member's peel writes rows of its own, so threads change no value.
-void fill_part(const StudyFamily& family, const FamilyPlan& plan, const std::vector<int>& part,
-               const IbdModel& model, bool x_linked, const std::vector<int>& row_of,
-               std::vector<PairSharing>& rows, int threads) {
+// second member's peel writes rows of its own, so threads change no value. Gives why the part
+// is left out when its loops need too many joint states; a peel's fault is thrown.
+std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
+                      const std::vector<int>& part, const IbdModel& model, bool x_linked,
+                      const std::vector<int>& row_of, std::vector<PairSharing>& rows, int threads) {
     std::vector<int> seconds;
     for (const int second : part) {
         if (row_of[second] >= 0) seconds.push_back(second);
     }
-    if (seconds.empty()) return;
+    if (seconds.empty()) return {};
     // The part's first written person pairs with themself only: all their genes are theirs.
     const auto first_row = static_cast<std::size_t>(row_of[seconds[0]]);
     rows[first_row * (first_row + 1) / 2 + first_row] = {0.0, 0.0, 1.0};
+    std::vector<int> peeled;
+    for (std::size_t k = 1; k < seconds.size(); ++k) peeled.push_back(plan.local[seconds[k]]);
+    if (std::string fault = loop_budget_fault(model, peeled); !fault.empty()) return fault;
     spread(seconds.size() - 1, threads, [&](std::size_t k) {
         const int second = seconds[k + 1];
         const auto a = static_cast<std::size_t>(row_of[second]);
@@ -120,6 +148,7 @@ void fill_part(const StudyFamily& family, const FamilyPlan& plan, const std::vec
             rows[a * (a + 1) / 2 + static_cast<std::size_t>(row_of[first])] = s;
         }
     });
+    return {};
 }
 
 // By position: the place among the written persons, -1 for a person not written.
@@ -173,8 +202,13 @@ FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, 
         if (const auto* fault = std::get_if<IbdFault>(&prepared)) {
             return {{}, fault_text(family, part, *fault)};
         }
-        fill_part(family, plan, part, std::get<IbdModel>(prepared), x_linked, row_of, values.rows,
-                  threads);
+        try {
+            std::string fault = fill_part(family, plan, part, std::get<IbdModel>(prepared),
+                                          x_linked, row_of, values.rows, threads);
+            if (!fault.empty()) return {{}, std::move(fault)};
+        } catch (const IbdPeelFault& fault) {
+            return {{}, peel_fault_text(family, part, fault)};
+        }
     }
     return values;
 }
@@ -216,8 +250,18 @@ FamilyValues observed_values(const StudyFamily& family, const FamilyPlan& plan,
             return {{},
                     describe_inconsistency(family, part, persons, frequencies, marker, genotypes)};
         }
-        fill_part(family, plan, part, std::get<IbdModel>(prepared), marker.x_linked, row_of,
-                  values.rows, threads);
+        try {
+            std::string fault = fill_part(family, plan, part, std::get<IbdModel>(prepared),
+                                          marker.x_linked, row_of, values.rows, threads);
+            if (!fault.empty()) return {{}, std::move(fault)};
+        } catch (const IbdPeelFault& fault) {
+            // Genotype elimination leaves some inconsistencies of a looped part to the peel.
+            if (fault.kind != IbdPeelFaultKind::kZeroLikelihood) {
+                return {{}, peel_fault_text(family, part, fault)};
+            }
+            return {{},
+                    describe_inconsistency(family, part, persons, frequencies, marker, genotypes)};
+        }
     }
     return values;
 }

@@ -97,9 +97,7 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
         return IbdFault{IbdFaultKind::kOwnAncestor, cycle.front()};
     }
     Families families = nuclear_families(parents);
-    if (const auto loops = find_loops(families); !loops.empty()) {
-        return IbdFault{IbdFaultKind::kLoop, loops.front().front()};
-    }
+    model.looped = !find_loops(families).empty();
     model.order = parents_first(parents, families);
     merge_unseen_alleles(model, frequencies);
     if (const auto at = eliminate(model, families)) {

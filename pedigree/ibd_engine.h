@@ -1,7 +1,8 @@
-// The numerical core of the builtin engine: Elston-Stewart peeling over a loopless pedigree on
+// The numerical core of the builtin engine: Elston-Stewart peeling over a pedigree on
 // genotypes whose genes carry a mark when they descend from the second member's own genes, so
 // that one inward and one outward pass give every person's chance to share 0, 1 or 2 alleles
-// IBD with that member. It reads no file and writes none.
+// IBD with that member; loops are peeled by conditioning on loop breakers. It reads no file
+// and writes none.
 #pragma once
 
 #include <array>
@@ -29,7 +30,6 @@ enum class IbdFaultKind {
     kBadParents,    ///< a parent position out of range, the person itself, or one parent only
     kBadAllele,     ///< an allele number outside the marker's, or only one allele known
     kOwnAncestor,   ///< a person who is their own ancestor
-    kLoop,          ///< a marriage or consanguinity loop
     kInconsistent,  ///< the marker data have probability zero
 };
 
@@ -52,6 +52,7 @@ using IbdMembership = Membership;
 /// the marker with the alleles that nobody shows merged into one.
 struct IbdModel {
     bool x_linked = false;                    ///< the marker lies on the X chromosome
+    bool looped = false;                      ///< a marriage or consanguinity loop closes
     std::vector<double> frequencies;          ///< by allele, after merging the unseen ones
     std::vector<IbdPerson> persons;           ///< by position, alleles from 0, -1 untyped
     std::vector<std::vector<int>> genotypes;  ///< by position: the genotypes still possible,
@@ -65,14 +66,17 @@ struct IbdModel {
 };
 
 /// Builds the model of a pedigree: checks its parents and alleles, refuses a person who is
-/// their own ancestor and loops, and runs genotype elimination, which finds any Mendelian
-/// inconsistency. frequencies are by allele number from 1; x_linked makes the men hemizygous.
+/// their own ancestor, and runs genotype elimination, which finds any Mendelian inconsistency
+/// of a loopless pedigree (on a looped one the peel finds what it leaves). frequencies are by
+/// allele number from 1; x_linked makes the men hemizygous.
 std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
                                                std::span<const double> frequencies, bool x_linked);
 
-/// The sharing of every person with the second member, by position: the chances that the
-/// person carries 0, 1 or 2 copies of the second member's genes. A man's [2] is 0 on the X;
-/// persons not connected with the second member share nothing.
+/// The sharing of every person with the second member, by position: the chances that exactly
+/// 0, 1 or 2 of the person's two genes are copies (IBD) of a gene of the second member. A
+/// man's [2] is 0 on the X; persons not connected with the second member share nothing.
+/// Throws IbdPeelFault (ibd_loops.h) when the likelihood is zero, which genotype elimination
+/// leaves possible on looped pedigrees, or when a connected person's weights vanish.
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second);
 
 }  // namespace pedigree

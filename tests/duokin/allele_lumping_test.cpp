@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ibd_engine.h"
+#include "ibd_loops.h"
 
 namespace pedigree {
 namespace {
@@ -31,16 +32,22 @@ IbdModel unreduced(IbdModel model) {
     return model;
 }
 
-// A random loopless pedigree: founders, children of earlier couples, and persons who marry a
-// new founder; genotypes dropped from the founders (consistent data), some persons untyped.
-std::vector<IbdPerson> random_pedigree(std::mt19937& rng, int alleles, bool x_linked) {
+// A random pedigree: founders, children of earlier couples, and persons who marry a new
+// founder or, when looped, also one another (relatives among them, which closes loops);
+// genotypes dropped from the founders (consistent data), some persons untyped.
+std::vector<IbdPerson> random_pedigree(std::mt19937& rng, int alleles, bool x_linked,
+                                       bool looped = false) {
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     std::vector<IbdPerson> persons(2);
     persons[0].male = true;
     std::vector<std::array<int, 2>> couples = {{0, 1}};
     const int n = 3 + pick(8);
     while (static_cast<int>(persons.size()) < n) {
-        if (pick(3) == 0) {
+        const int a = pick(static_cast<int>(persons.size()));
+        const int b = pick(static_cast<int>(persons.size()));
+        if (looped && pick(2) == 0 && persons[a].male && !persons[b].male) {
+            couples.push_back({a, b});
+        } else if (pick(3) == 0) {
             const int partner = pick(static_cast<int>(persons.size()));
             IbdPerson spouse;
             spouse.male = !persons[partner].male;
@@ -108,6 +115,54 @@ TEST(AlleleLumping, LeavesEverySharingAsTheFullPeelGives) {
     }
     // The rounds must exercise the lumping, not only the full genotype lists.
     EXPECT_GT(lumped, 300);
+}
+
+// With loops the copies of a cut person stand in its stand-ins and its held state, and the
+// founders' (g, h) and (h, g) are one state there too: the looped peel of the prepared model
+// must match the looped peel of the unreduced one.
+TEST(AlleleLumping, LeavesEverySharingOfALoopedPedigree) {
+    std::mt19937 rng(20261218);
+    int lumped = 0;
+    int looped = 0;
+    for (int round = 0; round < 600; ++round) {
+        const int alleles = 1 + static_cast<int>(rng() % 4);
+        const bool x_linked = round % 4 == 3;
+        const std::vector<IbdPerson> persons = random_pedigree(rng, alleles, x_linked, true);
+        std::vector<double> frequencies(alleles);
+        for (double& f : frequencies) f = 1.0 + static_cast<double>(rng() % 9);
+        double sum = 0.0;
+        for (double f : frequencies) sum += f;
+        for (double& f : frequencies) f /= sum;
+        const auto prepared = prepare_model(persons, frequencies, x_linked);
+        ASSERT_TRUE(std::holds_alternative<IbdModel>(prepared)) << "round " << round;
+        const IbdModel& model = std::get<IbdModel>(prepared);
+        if (!model.looped) continue;
+        const IbdModel full = unreduced(model);
+        // The unreduced model keeps every genotype: its loops may be too costly for a test.
+        bool small = true;
+        for (int second = 0; second < static_cast<int>(persons.size()); ++second) {
+            small = small && loop_state_bits(full, second) <= 14.0;
+        }
+        if (!small) continue;
+        ++looped;
+        for (std::size_t i = 0; i < persons.size(); ++i) {
+            for (std::size_t a = 0; a < model.frequencies.size(); ++a) {
+                lumped += model.stand_ins[i][a] != static_cast<int>(a);
+            }
+        }
+        for (int second = 0; second < static_cast<int>(persons.size()); ++second) {
+            const std::vector<IbdSharing> got = sharing_with(model, second);
+            const std::vector<IbdSharing> want = sharing_with(full, second);
+            for (std::size_t first = 0; first < persons.size(); ++first) {
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(got[first][k], want[first][k], 1e-12)
+                        << "round " << round << ", pair " << first << " " << second;
+                }
+            }
+        }
+    }
+    EXPECT_GT(looped, 50);
+    EXPECT_GT(lumped, 100);
 }
 
 }  // namespace

@@ -333,12 +333,15 @@ TEST(BuiltinPairValues, RefusesWhatItCannotAnalyse) {
         {autosomal(2, person(3, 3, 2, kMale, "1 3")), false,
          "A person cannot be its own parent, nor both parents of a child: person 3 of "
          "pedigree 1"},
-        {autosomal(-1, person(7, 3, 4, kMale, "1 3")), false,
-         "The pedigree has a marriage or consanguinity loop, which the builtin engine cannot "
-         "peel: pedigree 1, at person 4"},
         // The father's father is his own son.
         {autosomal(0, person(1, 3, 2, kMale, "1 2")), false,
          "A person is their own ancestor: person 1 of pedigree 1"},
+        // Half sibs 4 and 5 mated: genotype elimination leaves this inconsistency to the peel.
+        {{person(1, 0, 0, kMale), person(2, 0, 0, kFemale, "3 3"),
+          person(3, 0, 0, kFemale, "4 4"), person(4, 1, 2, kMale), person(5, 1, 3, kFemale),
+          person(6, 4, 5, kMale, "1 2"), person(7, 1, 2, kMale, "3 3")},
+         false,
+         "The marker data have probability zero (a Mendelian inconsistency): pedigree 1"},
         {on_x(2, person(3, 1, 2, kMale, "1 2")), true,
          "A man has two different alleles at an X-linked marker: person 3 of pedigree 1: 1 2"},
         {on_x(0, person(1, 0, 0, kFemale)), true,

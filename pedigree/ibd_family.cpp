@@ -1,0 +1,220 @@
+// The messages of one nuclear family in the peel of ibd_peeling.cpp. A child's weight for
+// parents' states f and m is the sum over the genes it may get, 1/2 each, of its message at
+// those genes; a family's message multiplies the weights of all its children.
+#include <algorithm>
+#include <numbers>
+
+#include "ibd_peel.h"
+#include "ibd_poly.h"
+
+namespace pedigree::peeling {
+
+// The messages of a family to its members: to the member at up_slot alone on the way in, to
+// all members but that one on the way out. Products over many children are kept as a value
+// and a power of 2, each sum at the largest power of its terms; returns the log of the factor
+// divided out of the message to up_slot.
+template <class Poly>
+double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
+    const IbdFamily& fam = family_at(family);
+    const int slots = static_cast<int>(fam.children.size()) + 2;
+    const auto has_input = [&](int slot) { return outward || slot != up_slot; };
+    const auto is_target = [&](int slot) { return outward ? slot != up_slot : slot == up_slot; };
+    const std::vector<State>& of_father = states_[fam.father];
+    const std::vector<State>& of_mother = states_[fam.mother];
+    const std::size_t mothers = of_mother.size();
+    const int rows = genes_ + 1;
+
+    // The buffers outlive the peel: a thread peels many pedigrees one after another.
+    thread_local Scratch buffers;
+    for (auto* tables : {&buffers.dense, &buffers.out, &buffers.row, &buffers.before}) {
+        if (tables->size() < static_cast<std::size_t>(slots)) tables->resize(slots);
+    }
+    if (buffers.from_father.size() < static_cast<std::size_t>(slots)) {
+        buffers.from_father.resize(slots);
+    }
+    auto& dense = buffers.dense;
+    auto& out = buffers.out;
+    auto& row = buffers.row;
+    auto& before = buffers.before;
+    auto& all = buffers.all;
+    auto& after = buffers.after;
+    auto& by_gene = buffers.by_gene;
+    auto& to_genes = buffers.to_genes;
+    auto& from_father = buffers.from_father;
+    auto& before_scale = buffers.before_scale;
+    auto& out_scale = buffers.out_scale;
+    auto& father_scale = buffers.father_scale;
+    auto& live = buffers.live;
+    before_scale.resize(slots);
+    out_scale.assign(slots, kNoScale);
+    father_scale.resize(of_father.size());
+
+    // Each child's incoming message as a dense table over (paternal gene, maternal gene).
+    for (int slot = 2; slot < slots; ++slot) {
+        const int child = fam.children[slot - 2];
+        if (has_input(slot)) {
+            dense[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
+            const std::vector<Poly>& in = to_family_[family][slot];
+            for (std::size_t s = 0; s < in.size(); ++s) {
+                const State st = states_[child][s];
+                dense[slot][st.paternal * genes_ + st.maternal] = in[s];
+            }
+        }
+        if (is_target(slot)) out[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
+    }
+    if (is_target(0)) out[0].assign(of_father.size(), Poly{});
+    if (is_target(1)) out[1].assign(mothers, Poly{});
+
+    const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
+    const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
+    for (int slot = 2; slot < slots; ++slot) row[slot].assign(mothers, kOne<Poly>);
+    // A state whose incoming message is zero adds nothing to what is summed over it, unless
+    // the message being summed is its own: the mother's states in that case all count.
+    live.clear();
+    for (std::size_t mi = 0; mi < mothers; ++mi) {
+        if (is_target(1) || largest_of((*in_mother)[mi]) > 0.0) live.push_back(mi);
+    }
+    all.resize(mothers);
+    after.resize(mothers);
+    // The children's slots that take a message lie from first_target to below last_target.
+    int first_target = slots;
+    int last_target = 2;
+    for (int slot = 2; slot < slots; ++slot) {
+        if (!is_target(slot)) continue;
+        first_target = std::min(first_target, slot);
+        last_target = slot + 1;
+    }
+    by_gene.resize(genes_);
+    to_genes.resize(genes_);
+
+    for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+        if (!is_target(0) && largest_of((*in_father)[fi]) == 0.0) continue;
+        const State f = of_father[fi];
+        for (int slot = 2; slot < slots; ++slot) {
+            // A father passes either gene with chance 1/2; on the X his one gene to a
+            // daughter and none to a son (a weight of 0 leaves the second entry unused).
+            const int child = fam.children[slot - 2];
+            const std::vector<std::int16_t>& map = gene_maps_[origin_[child]];
+            if (!model_.x_linked) {
+                from_father[slot] = {{{map[f.paternal], 0.5}, {map[f.maternal], 0.5}}};
+            } else if (hemizygous(child)) {
+                from_father[slot] = {{{genes_, 1.0}, {genes_, 0.0}}};
+            } else {
+                from_father[slot] = {{{map[f.maternal], 1.0}, {map[f.maternal], 0.0}}};
+            }
+            if (!has_input(slot)) continue;
+            std::fill(by_gene.begin(), by_gene.end(), Poly{});
+            for (const Transmission& t : from_father[slot]) {
+                if (t.weight == 0.0) continue;
+                const Poly* table = &dense[slot][t.gene * genes_];
+                for (int g = 0; g < genes_; ++g) add_times(by_gene[g], table[g], t.weight);
+            }
+            for (const std::size_t mi : live) {
+                Poly& r = row[slot][mi];
+                r = Poly{};
+                add_times(r, by_gene[map[of_mother[mi].paternal]], 0.5);
+                add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
+            }
+        }
+        // Products of the rows of the children before each one, then of all of them; only
+        // the products that a message takes are formed. A state that does not count stays
+        // at zero, out of the looks at the range.
+        std::fill(all.begin(), all.end(), Poly{});
+        for (const std::size_t mi : live) all[mi] = kOne<Poly>;
+        int all_scale = 0;
+        for (int slot = 2; slot < (is_target(0) || is_target(1) ? slots : last_target); ++slot) {
+            if (is_target(slot)) {
+                before[slot] = all;
+                before_scale[slot] = all_scale;
+            }
+            for (const std::size_t mi : live) all[mi] = times(all[mi], row[slot][mi]);
+            // A family of fewer children keeps every product at the power 0; a larger one looks
+            // at the last too, so that a product of zero takes no part in the sums.
+            const bool last = slot == slots - 1 && slots - 2 >= kChildrenBetweenChecks;
+            if ((slot - 1) % kChildrenBetweenChecks == 0 || last) keep_in_range(all, all_scale);
+        }
+        if (is_target(0)) {
+            for (const std::size_t mi : live) {
+                add_times(out[0][fi], times((*in_mother)[mi], all[mi]), 1.0);
+            }
+            father_scale[fi] = all_scale;
+        }
+        // A term of zero takes no part in the common power of 2.
+        if (is_target(1) && largest_of((*in_father)[fi]) > 0.0 && all_scale != kZeroScale) {
+            const double factor = common_scale(out[1], out_scale[1], all_scale);
+            for (const std::size_t mi : live) {
+                add_times(out[1][mi], times((*in_father)[fi], all[mi]), factor);
+            }
+        }
+        std::fill(after.begin(), after.end(), Poly{});
+        for (const std::size_t mi : live) after[mi] = kOne<Poly>;
+        int after_scale = 0;
+        for (int slot = slots - 1; slot >= first_target; --slot) {
+            if (is_target(slot)) {
+                const std::vector<std::int16_t>& map = gene_maps_[origin_[fam.children[slot - 2]]];
+                std::fill(to_genes.begin(), to_genes.end(), Poly{});
+                for (const std::size_t mi : live) {
+                    const Poly w = times(times((*in_father)[fi], (*in_mother)[mi]),
+                                         times(before[slot][mi], after[mi]));
+                    add_times(to_genes[map[of_mother[mi].paternal]], w, 0.5);
+                    add_times(to_genes[map[of_mother[mi].maternal]], w, 0.5);
+                }
+                const int term = before_scale[slot] + after_scale;
+                double factor = 1.0;
+                if (term != out_scale[slot]) {
+                    double largest = 0.0;
+                    for (const Poly& w : to_genes) largest = std::max(largest, largest_of(w));
+                    factor = largest == 0.0 ? 0.0 : common_scale(out[slot], out_scale[slot], term);
+                }
+                for (const Transmission& t : from_father[slot]) {
+                    if (factor == 0.0) break;
+                    if (t.weight == 0.0) continue;
+                    Poly* table = &out[slot][t.gene * genes_];
+                    for (int g = 0; g < genes_; ++g) {
+                        add_times(table[g], to_genes[g], t.weight * factor);
+                    }
+                }
+            }
+            if (slot == first_target) break;
+            for (const std::size_t mi : live) after[mi] = times(after[mi], row[slot][mi]);
+            if ((slots - slot) % kChildrenBetweenChecks == 0) keep_in_range(after, after_scale);
+        }
+    }
+    if (is_target(0) && slots - 2 >= kChildrenBetweenChecks) {
+        int top = kZeroScale;
+        for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+            if (largest_of(out[0][fi]) > 0.0) top = std::max(top, father_scale[fi]);
+        }
+        for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
+            if (father_scale[fi] == top) continue;
+            for (double& c : out[0][fi]) c = std::ldexp(c, father_scale[fi] - top);
+        }
+        out_scale[0] = top;
+    } else if (is_target(0)) {
+        out_scale[0] = 0;
+    }
+
+    double log_factor = 0.0;
+    for (int slot = 0; slot < slots; ++slot) {
+        if (!is_target(slot)) continue;
+        std::vector<Poly>& message = to_person_[family][slot];
+        if (slot < 2) {
+            message = std::move(out[slot]);
+        } else {
+            const int child = fam.children[slot - 2];
+            message.clear();
+            for (const State st : states_[child]) {
+                message.push_back(out[slot][st.paternal * genes_ + st.maternal]);
+            }
+        }
+        const int scale = out_scale[slot] == kNoScale || out_scale[slot] == kZeroScale ? 0 : out_scale[slot];
+        const double factor = rescale(message);
+        if (track_scale_) log_factor = std::log(factor) + scale * std::numbers::ln2;
+    }
+    return outward ? 0.0 : log_factor;
+}
+
+template double Peel<OneKind>::family_messages(int, int, bool);
+template double Peel<TwoKinds>::family_messages(int, int, bool);
+
+}  // namespace pedigree::peeling

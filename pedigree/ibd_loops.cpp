@@ -1,0 +1,136 @@
+// Loops by conditioning on loop breakers (Lange and Elston 1975): some persons are cut from
+// some of their families, each cut standing as a copy of its person, until persons and
+// families form a tree; the peel then runs once for every joint state of the cut persons,
+// each held with its copies at one state, and the persons' sharing is the sum of the peels'
+// weighted by their likelihoods. The cuts are those that leave the persons with the most
+// states whole.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "ibd_loops.h"
+#include "ibd_peel.h"
+
+namespace pedigree {
+
+namespace {
+
+using peeling::OneKind;
+using peeling::Peel;
+using peeling::TwoKinds;
+
+// A person's membership in a family that the peel stands a copy in.
+struct Cut {
+    int person;
+    int family;
+};
+
+std::vector<char> ancestors_of(const IbdModel& model, int person) {
+    std::vector<char> ancestor(model.persons.size(), 0);
+    std::vector<int> stack = {person};
+    while (!stack.empty()) {
+        const int p = stack.back();
+        stack.pop_back();
+        if (ancestor[p]) continue;
+        ancestor[p] = 1;
+        if (model.persons[p].father != -1) {
+            stack.push_back(model.persons[p].father);
+            stack.push_back(model.persons[p].mother);
+        }
+    }
+    return ancestor;
+}
+
+// The second member's two genes may be copies of one gene when its parents have an ancestor
+// in common, one of them counted among its own ancestors.
+bool may_be_autozygous(const IbdModel& model, int second) {
+    const IbdPerson& p = model.persons[second];
+    if (p.father == -1 || (model.x_linked && p.male)) return false;
+    const std::vector<char> of_father = ancestors_of(model, p.father);
+    const std::vector<char> of_mother = ancestors_of(model, p.mother);
+    for (std::size_t k = 0; k < of_father.size(); ++k) {
+        if (of_father[k] && of_mother[k]) return true;
+    }
+    return false;
+}
+
+// The cuts that make persons and families a forest, by Kruskal's method: the memberships of
+// the persons with most states are kept first, and a membership that would close a loop is
+// cut, so the persons held are those of fewest states (a person of one state costs nothing).
+template <class Poly>
+std::vector<Cut> choose_cuts(const IbdModel& model, const Peel<Poly>& peel) {
+    const int n = static_cast<int>(model.persons.size());
+    std::vector<Cut> memberships;
+    for (int p = 0; p < n; ++p) {
+        for (const IbdMembership& m : model.memberships[p]) memberships.push_back({p, m.family});
+    }
+    std::stable_sort(memberships.begin(), memberships.end(), [&](const Cut& a, const Cut& b) {
+        return peel.state_count(a.person) > peel.state_count(b.person);
+    });
+    std::vector<int> root(n + model.families.size());
+    std::iota(root.begin(), root.end(), 0);
+    const auto find = [&](int node) {
+        while (root[node] != node) node = root[node] = root[root[node]];
+        return node;
+    };
+    std::vector<Cut> cuts;
+    for (const Cut& m : memberships) {
+        const int a = find(m.person);
+        const int b = find(n + m.family);
+        if (a == b) {
+            cuts.push_back(m);
+        } else {
+            root[a] = b;
+        }
+    }
+    return cuts;
+}
+
+// The persons held, each once, in the order of their first cut.
+std::vector<int> held_persons(std::span<const Cut> cuts) {
+    std::vector<int> persons;
+    for (const Cut& c : cuts) {
+        if (std::find(persons.begin(), persons.end(), c.person) == persons.end()) {
+            persons.push_back(c.person);
+        }
+    }
+    return persons;
+}
+
+template <class Poly>
+double state_bits(const Peel<Poly>& peel, std::span<const Cut> cuts) {
+    double bits = 0.0;
+    for (int p : held_persons(cuts)) bits += std::log2(static_cast<double>(peel.state_count(p)));
+    return bits;
+}
+
+template <class Poly>
+std::vector<IbdSharing> sharing_on(const IbdModel& model, int second, bool looped) {
+    Peel<Poly> peel(model, second);
+    if (looped) {
+        for (const Cut& c : choose_cuts(model, peel)) peel.cut(c.person, c.family);
+    }
+    return peel.run();
+}
+
+}  // namespace
+
+double loop_state_bits(const IbdModel& model, int second) {
+    if (!model.looped) return 0.0;
+    if (may_be_autozygous(model, second)) {
+        const Peel<TwoKinds> peel(model, second);
+        return state_bits(peel, choose_cuts(model, peel));
+    }
+    const Peel<OneKind> peel(model, second);
+    return state_bits(peel, choose_cuts(model, peel));
+}
+
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second) {
+    // Only a loop can make a person inbred.
+    if (!model.looped) return sharing_on<OneKind>(model, second, false);
+    return may_be_autozygous(model, second) ? sharing_on<TwoKinds>(model, second, true)
+                                            : sharing_on<OneKind>(model, second, true);
+}
+
+}  // namespace pedigree

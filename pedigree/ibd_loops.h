@@ -1,0 +1,29 @@
+// Looped pedigrees in the builtin engine: how many joint states their loop breakers take, and
+// the fault a peel reports when it cannot give a person's sharing.
+#pragma once
+
+#include "ibd_engine.h"
+
+namespace pedigree {
+
+/// The log2 of the most joint states of loop breakers that the engine sums over for one
+/// pedigree, every second member of both cases together: each is a peel of the loops' part.
+inline constexpr double kMaxLoopStateBits = 20.0;
+
+/// Why a peel could not give the sharing of a connected person.
+enum class IbdPeelFaultKind {
+    kZeroLikelihood,  ///< the marker data have probability zero (possible with loops only)
+    kVanished,        ///< a person's weights vanished while the likelihood did not: a fault
+};
+
+/// Thrown by sharing_with: the fault and the position of the person it showed at.
+struct IbdPeelFault {
+    IbdPeelFaultKind kind;  ///< what went wrong
+    int person;             ///< where it showed
+};
+
+/// The log2 of the number of joint states of the loop breakers that sharing_with sums over
+/// for this second member; 0 for a loopless pedigree.
+double loop_state_bits(const IbdModel& model, int second);
+
+}  // namespace pedigree

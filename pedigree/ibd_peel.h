@@ -1,0 +1,139 @@
+// The peel of one second member over a tree of persons and nuclear families, shared by the
+// loopless case and the loop breakers: a looped pedigree becomes a tree when some of its
+// persons are cut from a family and stand there as copies, each copy held to the state of its
+// person.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ibd_engine.h"
+
+namespace pedigree::peeling {
+
+/// Weights with one kind of mark: coefficients of 1, q, q^2.
+using OneKind = std::array<double, 3>;
+
+/// Weights with two kinds of mark (copies of the second member's paternal gene, x, and of its
+/// maternal gene, y): coefficients of 1, x, y, xy.
+using TwoKinds = std::array<double, 4>;
+
+/// A person's genes in one state: allele * marks + mark; the gene count stands in for the
+/// paternal gene of a man on the X.
+struct State {
+    std::int16_t paternal;  ///< the paternal gene
+    std::int16_t maternal;  ///< the maternal gene
+};
+
+/// A gene that a parent passes and its chance.
+struct Transmission {
+    int gene;       ///< the gene passed
+    double weight;  ///< its chance
+};
+
+/// The peel for one second member on weights Poly (OneKind or TwoKinds).
+template <class Poly>
+class Peel {
+  public:
+    /// Builds every person's states for the second member; the tree is the model's families.
+    Peel(const IbdModel& model, int second);
+
+    /// The number of states of a person.
+    std::size_t state_count(int person) const {
+        return copies_[person].empty() ? states_[person].size() : all_states_[person].size();
+    }
+
+    /// Cuts a person out of one of its families: a copy of the person stands there instead.
+    void cut(int person, int family);
+
+    /// The sharing of every person with the second member, by position: summed over the
+    /// joint states of the cut persons, each held with its copies at one state, weighted by
+    /// the likelihood. Throws IbdPeelFault when the likelihood is zero or a connected
+    /// person's weights vanish.
+    std::vector<IbdSharing> run();
+
+  private:
+    /// Buffers of family_messages, kept from one family to the next.
+    struct Scratch {
+        std::vector<std::vector<Poly>> dense;   // [slot] a child's message by (paternal, maternal)
+        std::vector<std::vector<Poly>> out;     // [slot] the message being summed
+        std::vector<std::vector<Poly>> row;     // [slot] a child's weight by mother's state
+        std::vector<std::vector<Poly>> before;  // [slot] the product of the rows before it
+        std::vector<int> before_scale;          // [slot] the power of 2 divided out of before
+        std::vector<int> out_scale;             // [slot] the power of 2 divided out of out
+        std::vector<int> father_scale;          // [father's state] the same for out[0]
+        std::vector<Poly> all;
+        std::vector<Poly> after;
+        std::vector<Poly> by_gene;
+        std::vector<Poly> to_genes;
+        std::vector<std::array<Transmission, 2>> from_father;
+        std::vector<std::size_t> live;  // the mothers' states that count
+    };
+
+    /// A membership on which the tree of the peel joins a part without cut persons to the
+    /// rest: the messages across it in and out.
+    struct Edge {
+        int family;
+        int slot;
+        bool into_person;  // the part lies on the person's side
+    };
+
+    /// The node at a slot of a family: 0 father, 1 mother, 2 and on the children.
+    int member_at(int family, int slot) const;
+    /// A family of the tree, with the copies standing in it.
+    const IbdFamily& family_at(int family) const;
+    /// The families a node belongs to in the tree.
+    const std::vector<IbdMembership>& memberships_of(int node) const;
+    /// Holds a cut person and its copies at one of its states.
+    void hold(int person, std::size_t state);
+    /// The tree breadth first from the second member and the parts that hold cut persons.
+    void tree_from_second();
+    /// The message of a node towards the second member; the log of its factor.
+    double inward(int node);
+    /// The messages of a node away from the second member.
+    void outward(int node);
+    /// A person's sharing given the states held; the log of its likelihood term when asked.
+    IbdSharing sharing_of(int node, double* likelihood_log);
+    /// A man on the X.
+    bool hemizygous(int node) const;
+    /// Every person's map from a parent's gene to the gene it reaches the person as.
+    void build_gene_maps();
+    /// The summed frequencies of the alleles a founder's allele stands for.
+    double frequency(int person, int allele) const;
+    /// Every person's states for the second member and the weights of the founders' genes.
+    void build_states();
+    /// A person's message to a family (none: its marginal); the log of its factor.
+    double person_message(int node, int skip_family, std::vector<Poly>& message) const;
+    /// A family's messages to its members; the log of the factor of the one inward.
+    double family_messages(int family, int up_slot, bool outward);
+
+    const IbdModel& model_;
+    int second_;
+    int marks_;  // marks a gene may carry: 2 with one kind, 4 with two
+    int genes_;
+    int persons_;
+    std::vector<int> origin_;  // by node: the person it stands for
+    std::vector<std::vector<std::int16_t>> gene_maps_;  // [person][parent's gene]: the child's
+    std::vector<IbdFamily> families_;  // the model's with the copies; empty before a cut
+    std::vector<std::vector<IbdMembership>> memberships_;  // by node; empty before a cut
+    std::vector<std::vector<int>> copies_;                 // by person
+    std::vector<std::vector<State>> all_states_;           // by cut person: every state
+    std::vector<std::vector<Poly>> all_own_;               // by cut person
+    std::vector<std::vector<State>> states_;               // by node, as held
+    std::vector<std::vector<Poly>> own_;                   // by node, as held
+    std::vector<std::vector<std::vector<Poly>>> to_family_;  // [family][slot]
+    std::vector<std::vector<std::vector<Poly>>> to_person_;  // [family][slot]
+    std::vector<int> held_;   // the cut persons, in the order of their first cut
+    std::vector<int> order_;  // nodes breadth first from the second member: persons and
+                              // copies 0 to n-1, families n on
+    std::vector<int> up_;     // by node: the next node towards the second member
+    std::vector<int> slot_;   // by node: its slot in the family up, or the slot of the person
+                              // up in it
+    std::vector<char> core_;  // by node: a cut person or copy below it, or the second member
+    std::vector<std::uint64_t> held_bits_;  // by node: the cut persons its message in depends on
+    bool track_scale_ = false;  // the factors divided out of the messages in are summed
+    std::vector<Poly> marginal_;  // the buffer of sharing_of
+};
+
+}  // namespace pedigree::peeling
