@@ -1,10 +1,29 @@
 #include "stated.h"
 
 #include <array>
+#include <numeric>
+
+#include "ibd_loops.h"
 
 namespace duocheck {
 
-std::variant<std::vector<Kappa>, pedigree::IbdFault> expected_kappas(
+namespace {
+
+StatedFault stated_fault(const pedigree::IbdFault& fault) {
+    switch (fault.kind) {
+        case pedigree::IbdFaultKind::kOwnAncestor:
+            return {"a person who is their own ancestor", fault.person};
+        case pedigree::IbdFaultKind::kBadParents:
+        case pedigree::IbdFaultKind::kBadAllele:
+        case pedigree::IbdFaultKind::kInconsistent:
+            break;
+    }
+    return {"parents that cannot be peeled", fault.person};
+}
+
+}  // namespace
+
+std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::span<const pedigree::IbdPerson> persons) {
     // A marker of one allele that everybody carries: the sharing the core computes is then the
     // pedigree's expectation, with no evidence from genotypes.
@@ -15,9 +34,16 @@ std::variant<std::vector<Kappa>, pedigree::IbdFault> expected_kappas(
     }
     constexpr std::array<double, 1> kOneAllele = {1.0};
     auto prepared = pedigree::prepare_model(expected, kOneAllele, false);
-    if (const auto* fault = std::get_if<pedigree::IbdFault>(&prepared)) return *fault;
+    if (const auto* fault = std::get_if<pedigree::IbdFault>(&prepared)) return stated_fault(*fault);
     const pedigree::IbdModel& model = std::get<pedigree::IbdModel>(prepared);
     const std::size_t n = persons.size();
+    std::vector<int> seconds(n);
+    std::iota(seconds.begin(), seconds.end(), 0);
+    const std::array<const pedigree::IbdModel*, 1> models = {&model};
+    if (std::string fault = pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds));
+        !fault.empty()) {
+        return StatedFault{std::move(fault), -1};
+    }
     std::vector<Kappa> kappas(n * n, Kappa{1.0, 0.0, 0.0});
     for (std::size_t second = 0; second < n; ++second) {
         const std::vector<pedigree::IbdSharing> sharing =

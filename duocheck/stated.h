@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -10,10 +11,16 @@
 
 namespace duocheck {
 
+/// Why the pedigree core computes no expected kappas for a family.
+struct StatedFault {
+    std::string cause;  ///< what is wrong
+    int person = -1;    ///< the position of the person concerned; -1 for the whole family
+};
+
 /// The expected kappa of every pair of a family's persons, [first * size + second], from the
-/// parents alone (the alleles of persons are not read); or why the pedigree core cannot
-/// compute it.
-std::variant<std::vector<Kappa>, pedigree::IbdFault> expected_kappas(
+/// parents alone (the alleles of persons are not read), exact with loops; or why the pedigree
+/// core cannot compute it (a person their own ancestor, loops past the engine's budget).
+std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::span<const pedigree::IbdPerson> persons);
 
 }  // namespace duocheck

@@ -79,13 +79,10 @@ std::string inverse_frequencies(const readers::Study& study, std::size_t m,
     return {};
 }
 
-std::string loop_message(const readers::StudyFamily& family, const pedigree::IbdFault& fault) {
-    const std::string at = family.persons[fault.person].id;
-    if (fault.kind == pedigree::IbdFaultKind::kLoop) {
-        return "family " + family.id + ": a marriage or consanguinity loop at " + at +
-               ", for which the pedigree core computes no stated relationship";
-    }
-    return "family " + family.id + ": the parents of " + at + " cannot be peeled";
+std::string stated_message(const readers::StudyFamily& family, const StatedFault& fault) {
+    std::string message = "family " + family.id + ": " + fault.cause;
+    if (fault.person >= 0) message += ": " + family.persons[fault.person].id;
+    return message + ", so no stated relationship is computed";
 }
 
 }  // namespace
@@ -128,8 +125,8 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
     for (const readers::StudyFamily& family : study.families) {
         const int first = static_cast<int>(data.names.size());
         auto kappas = expected_kappas(core_persons(family));
-        if (const auto* fault = std::get_if<pedigree::IbdFault>(&kappas)) {
-            return loop_message(family, *fault);
+        if (const auto* fault = std::get_if<StatedFault>(&kappas)) {
+            return stated_message(family, *fault);
         }
         data.families.push_back({first, static_cast<int>(family.persons.size()),
                                  std::move(std::get<std::vector<Kappa>>(kappas))});

@@ -264,18 +264,10 @@ IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> co
 // summed over the second members and both cases, than the engine computes; returns the sum.
 double check_loop_budget(std::span<const Person> persons, std::span<const int> seconds,
                          const IbdModel& expected, const IbdModel& observed) {
-    double states = 0.0;
-    for (int second : seconds) {
-        for (const IbdModel* model : {&expected, &observed}) {
-            const double bits = pedigree::loop_state_bits(*model, second);
-            if (bits > 0.0) states += std::exp2(bits);
-        }
-    }
-    const double bits = states > 0.0 ? std::log2(states) : 0.0;
-    if (bits > pedigree::kMaxLoopStateBits) {
-        fatal("pedigree " + std::to_string(persons[0].ped) + ": its loops need 2^" +
-              std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +
-              " joint states, more than the builtin engine computes");
+    const std::array<const IbdModel*, 2> models = {&expected, &observed};
+    const double states = pedigree::joint_loop_states(models, seconds);
+    if (const std::string fault = pedigree::loop_budget_fault(states); !fault.empty()) {
+        fatal("pedigree " + std::to_string(persons[0].ped) + ": " + fault);
     }
     return states;
 }

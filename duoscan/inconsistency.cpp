@@ -112,7 +112,16 @@ std::string describe_inconsistency(const readers::StudyFamily& family, const std
     if (found.person != -1) {
         return what + "for person " + named(found.person) + ", an allele of frequency 0";
     }
-    if (found.family == -1) return what + "in the family";
+    if (found.family == -1) {
+        // Elimination is incomplete on a looped pedigree: the peel found what it left.
+        std::string text = what + "in the family as a whole, though they do in each nuclear "
+                                  "family; typed:";
+        for (std::size_t local = 0; local < persons.size(); ++local) {
+            if (genotypes[part[local]][0] == 0) continue;
+            text += (text.ends_with(':') ? " " : ", ") + named(static_cast<int>(local));
+        }
+        return text;
+    }
     const pedigree::Family& nuclear = families.families[found.family];
     std::string text = what + "in the nuclear family of father " + named(nuclear.father) +
                        ", mother " + named(nuclear.mother) + " and their " +

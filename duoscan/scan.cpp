@@ -1,6 +1,7 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -77,14 +78,9 @@ std::string peel_fault_text(const StudyFamily& family, const std::vector<int>& p
 
 // Why a part's loops are left out: more joint states of their breakers, over its second
 // members, than the engine computes; empty when they are not.
-std::string loop_budget_fault(const IbdModel& model, const std::vector<int>& seconds) {
-    if (!model.looped) return {};
-    double states = 0.0;
-    for (const int second : seconds) states += std::exp2(pedigree::loop_state_bits(model, second));
-    const double bits = std::log2(states);
-    if (bits <= pedigree::kMaxLoopStateBits) return {};
-    return "its loops need 2^" + std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +
-           " joint states, more than the builtin engine computes";
+std::string part_budget_fault(const IbdModel& model, const std::vector<int>& seconds) {
+    const std::array<const IbdModel*, 1> models = {&model};
+    return pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds));
 }
 
 // Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
@@ -134,7 +130,7 @@ std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
     rows[first_row * (first_row + 1) / 2 + first_row] = {0.0, 0.0, 1.0};
     std::vector<int> peeled;
     for (std::size_t k = 1; k < seconds.size(); ++k) peeled.push_back(plan.local[seconds[k]]);
-    if (std::string fault = loop_budget_fault(model, peeled); !fault.empty()) return fault;
+    if (std::string fault = part_budget_fault(model, peeled); !fault.empty()) return fault;
     spread(seconds.size() - 1, threads, [&](std::size_t k) {
         const int second = seconds[k + 1];
         const auto a = static_cast<std::size_t>(row_of[second]);

@@ -126,6 +126,24 @@ double loop_state_bits(const IbdModel& model, int second) {
     return state_bits(peel, choose_cuts(model, peel));
 }
 
+double joint_loop_states(std::span<const IbdModel* const> models, std::span<const int> seconds) {
+    double states = 0.0;
+    for (const IbdModel* model : models) {
+        for (const int second : seconds) {
+            const double bits = loop_state_bits(*model, second);
+            if (bits > 0.0) states += std::exp2(bits);
+        }
+    }
+    return states;
+}
+
+std::string loop_budget_fault(double joint_states) {
+    const double bits = joint_states > 0.0 ? std::log2(joint_states) : 0.0;
+    if (bits <= kMaxLoopStateBits) return {};
+    return "its loops need 2^" + std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +
+           " joint states, more than the builtin engine computes";
+}
+
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second) {
     // Only a loop can make a person inbred.
     if (!model.looped) return sharing_on<OneKind>(model, second, false);

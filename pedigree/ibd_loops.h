@@ -2,6 +2,9 @@
 // the fault a peel reports when it cannot give a person's sharing.
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "ibd_engine.h"
 
 namespace pedigree {
@@ -25,5 +28,13 @@ struct IbdPeelFault {
 /// The log2 of the number of joint states of the loop breakers that sharing_with sums over
 /// for this second member; 0 for a loopless pedigree.
 double loop_state_bits(const IbdModel& model, int second);
+
+/// The joint states of the loop breakers that the peels of these second members sum over in
+/// all of the models together (the expected and the observed case, say); 0 without a loop.
+double joint_loop_states(std::span<const IbdModel* const> models, std::span<const int> seconds);
+
+/// Why a pedigree whose loops need that many joint states is not computed, as "its loops need
+/// 2^K joint states, more than the builtin engine computes"; empty within kMaxLoopStateBits.
+std::string loop_budget_fault(double joint_states);
 
 }  // namespace pedigree
