@@ -70,15 +70,18 @@ class PreduokinWithFastlink : public ::testing::Test {
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
-    // Runs preduokin with the options on the pedigree file, then duokin, and returns every pair
-    // of duokin.out under the names that duokin.key gives its pedigree and positions.
+    // Runs preduokin with the options on the pedigree file, then duokin with its options, and
+    // returns every pair of duokin.out under the names that duokin.key gives its pedigree and
+    // positions.
     std::map<NamedPair, Sharing> run_both(const std::string& pedigree_file,
-                                          const std::string& options = "") {
+                                          const std::string& options = "",
+                                          const std::string& duokin_options = "") {
         write_file(dir_ / "families.txt", pedigree_file);
         const std::string command = "cd " + shell_quoted(dir_) + " && " +
                                     shell_quoted(PREDUOKIN_BIN) + " " + options +
                                     " families.txt > console.txt 2>&1 && " +
-                                    shell_quoted(DUOKIN_BIN) + " >> console.txt 2>&1";
+                                    shell_quoted(DUOKIN_BIN) + " " + duokin_options +
+                                    " >> console.txt 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << read_file(dir_ / "console.txt");
 
         std::map<std::pair<int, int>, std::pair<std::string, std::string>> names;
@@ -243,6 +246,43 @@ TEST_F(PreduokinWithFastlink, EachPartOfASplitPedigreeIsAnalysedAlone) {
         EXPECT_NE(std::get<1>(pair), "lone");
         EXPECT_NE(std::get<2>(pair), "lone");
     }
+}
+
+// The builtin engine with 560 typed children of one couple, where the product over the children
+// once fell below the smallest double and every pair came out as sharing nothing.
+TEST_F(PreduokinWithFastlink, BuiltinKeepsTheSharingOfALargeSibship) {
+    constexpr const char* kGenotypes[] = {"1 3", "1 4", "2 3", "2 4"};
+    std::string file;
+    for (int child = 1; child <= 560; ++child) {
+        file += "big c" + std::to_string(child) + " dad mum " + std::to_string(1 + child % 2) +
+                " 1 " + kGenotypes[(child - 1) % 4] + "\n";
+    }
+    file += "big dad 0 0 1 1 1 2\nbig mum 0 0 2 1 3 4\n";
+    const std::map<NamedPair, Sharing> pairs = run_both(file, "", "--engine builtin -j 2");
+    const Relation relations[] = {
+        {"father and child", {"big", "c1", "dad"}, {0, 1, 0}, 0.5},
+        {"mother and the last child", {"big", "c560", "mum"}, {0, 1, 0}, 0.5},
+        {"sibs sharing both alleles", {"big", "c1", "c5"}, {0, 0, 1}, 0.5},
+        {"sibs sharing none", {"big", "c1", "c4"}, {1, 0, 0}, 0.5},
+        {"spouses", {"big", "dad", "mum"}, {1, 0, 0}, 0},
+    };
+    expect_relations(pairs, relations);
+}
+
+// The builtin engine with an allele of frequency 1e-200 that a founder carries twice: father
+// and son once came out as sharing nothing.
+TEST_F(PreduokinWithFastlink, BuiltinKeepsTheSharingOfATinyFrequency) {
+    const std::map<NamedPair, Sharing> pairs = run_both(
+        "t son dad mum 1 1 1 2\n"
+        "t dad 0   0   1 1 1 1\n"
+        "t mum 0   0   2 1 2 2\n",
+        "--frequencies 1e-200,1", "--engine builtin");
+    const Relation relations[] = {
+        {"son and father", {"t", "son", "dad"}, {0, 1, 0}, 0.5},
+        {"son and mother", {"t", "son", "mum"}, {0, 1, 0}, 0.5},
+        {"spouses", {"t", "dad", "mum"}, {1, 0, 0}, 0},
+    };
+    expect_relations(pairs, relations);
 }
 
 TEST(PreduokinCommand, VersionComesFromTheBuild) {
