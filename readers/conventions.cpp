@@ -1,6 +1,7 @@
 #include "conventions.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,14 @@ namespace {
 
 constexpr char kEndOfFile = '\x1a';
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// The bytes that part words, as a table: every byte of the file is asked.
+constexpr std::array<bool, 256> kBlanks = [] {
+    std::array<bool, 256> blanks{};
+    for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'}) blanks[c] = true;
+    return blanks;
+}();
+
+bool blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
 bool listed(const std::vector<std::string>& codes, std::string_view word) {
     return std::find(codes.begin(), codes.end(), word) != codes.end();
