@@ -63,69 +63,81 @@ std::vector<int> numbering(StudyMarker& marker, const LabelTable& met,
     for (std::size_t k = 0; k < met.labels().size(); ++k) {
         const auto found = number.find(met.labels()[k]);
         if (found == number.end()) {
-            throw ReadError{pedfile.at(met.lines()[k], "allele " + met.labels()[k] +
-                                                           " of marker " + marker.name +
-                                                           " is not in the frequency file " +
-                                                           given->file)};
+            throw ReadError{pedfile.at(met.lines()[k],
+                                       "allele " + met.labels()[k] + " of marker " + marker.name +
+                                           " is not in the frequency file " + given->file)};
         }
         renumber[k + 1] = found->second;
     }
     return renumber;
 }
 
-// The alleles of one marker counted over the families.
+// The alleles of every marker counted over the families, in one block: marker m's allele
+// number a at first[m] + a, where a is 1 to the marker's count and 0 counts the untyped.
 struct Tally {
-    std::vector<double> counts;  // by allele number from 1, as the frequency source says
-    std::vector<char> carried;   // by allele number from 1: some typed person carries it
+    std::vector<std::size_t> first;  // by marker, and the end
+    std::vector<double> counts;      // as the frequency source says
+    std::vector<char> carried;       // some typed person carries the allele
 };
 
 // Renumbers the genotypes of the first renumber.size() markers and counts their alleles as
 // source says, a man once on the X. Family by family: the genotypes of one family lie together
-// in memory, those of one marker far apart.
-std::vector<Tally> renumber_and_count(Study& study, const std::vector<std::vector<int>>& renumber,
-                                      FrequencySource source) {
-    std::vector<Tally> tallies(renumber.size());
+// in memory, those of one marker far apart. Without branches: an untyped genotype counts at 0.
+Tally renumber_and_count(Study& study, const std::vector<std::vector<int>>& renumber,
+                         FrequencySource source) {
+    Tally tally;
+    tally.first.push_back(0);
     for (std::size_t m = 0; m < renumber.size(); ++m) {
-        tallies[m].counts.assign(study.markers[m].alleles.size(), 0.0);
-        tallies[m].carried.assign(study.markers[m].alleles.size(), 0);
+        tally.first.push_back(tally.first.back() + study.markers[m].alleles.size() + 1);
     }
+    tally.counts.assign(tally.first.back(), 0.0);
+    tally.carried.assign(tally.first.back(), 0);
+    std::vector<double> first_copy;   // by person: 1 when counted
+    std::vector<double> second_copy;  // the same on the X: 0 for a man
     for (StudyFamily& family : study.families) {
+        first_copy.clear();
+        second_copy.clear();
+        for (const StudyPerson& p : family.persons) {
+            const bool counted = source == FrequencySource::kAllTyped || p.father == -1;
+            first_copy.push_back(counted ? 1.0 : 0.0);
+            second_copy.push_back(counted && p.sex != Sex::kMale ? 1.0 : 0.0);
+        }
         for (std::size_t m = 0; m < renumber.size(); ++m) {
-            const bool x_linked = study.markers[m].x_linked;
-            Tally& tally = tallies[m];
+            const std::vector<int>& to = renumber[m];
+            const std::vector<double>& second =
+                study.markers[m].x_linked ? second_copy : first_copy;
+            double* counts = tally.counts.data() + tally.first[m];
+            char* carried = tally.carried.data() + tally.first[m];
             std::vector<Genotype>& genotypes = family.genotypes[m];
             for (std::size_t k = 0; k < genotypes.size(); ++k) {
                 Genotype& g = genotypes[k];
-                if (g[0] == 0) continue;
-                g = {renumber[m][g[0]], renumber[m][g[1]]};
-                const StudyPerson& p = family.persons[k];
-                const bool counted = source == FrequencySource::kAllTyped || p.father == -1;
-                const bool once = x_linked && p.sex == Sex::kMale;
-                for (int c = 0; c < (once ? 1 : 2); ++c) {
-                    const auto a = static_cast<std::size_t>(g[c] - 1);
-                    tally.carried[a] = 1;
-                    if (counted) tally.counts[a] += 1.0;
-                }
+                g = {to[g[0]], to[g[1]]};
+                counts[g[0]] += first_copy[k];
+                counts[g[1]] += second[k];
+                carried[g[0]] = 1;
+                carried[g[1]] = 1;
             }
         }
     }
-    return tallies;
+    return tally;
 }
 
-// The frequencies of marker from its tally; an allele carried but not counted counts once.
-std::vector<double> frequencies_of(Tally& tally, const StudyMarker& marker,
+// The frequencies of marker m from the tally; an allele carried but not counted counts once.
+std::vector<double> frequencies_of(const Tally& tally, std::size_t m, const StudyMarker& marker,
                                    std::vector<std::string>& uncarried) {
-    std::vector<double>& counts = tally.counts;
+    std::vector<double> counts(
+        tally.counts.begin() + static_cast<std::ptrdiff_t>(tally.first[m] + 1),
+        tally.counts.begin() + static_cast<std::ptrdiff_t>(tally.first[m + 1]));
     // Frequency 0 would make the carrier's family impossible.
     for (std::size_t a = 0; a < counts.size(); ++a) {
-        if (tally.carried[a] != 0 && counts[a] == 0.0) {
+        if (tally.carried[tally.first[m] + 1 + a] != 0 && counts[a] == 0.0) {
             counts[a] = 1.0;
             uncarried.push_back(marker.alleles[a]);
         }
     }
     const double total = std::accumulate(counts.begin(), counts.end(), 0.0);
     for (double& c : counts) c /= total;
-    return std::move(counts);
+    return counts;
 }
 
 }  // namespace
@@ -146,7 +158,7 @@ void set_alleles(Study& study, const std::vector<LabelTable>& labels,
     } catch (ReadError& error) {
         refusal = std::move(error);
     }
-    std::vector<Tally> tallies = renumber_and_count(study, renumber, source);
+    const Tally tally = renumber_and_count(study, renumber, source);
     for (std::size_t m = 0; m < renumber.size(); ++m) {
         StudyMarker& marker = study.markers[m];
         if (m < given.size() && !given[m].labels.empty()) {
@@ -156,7 +168,7 @@ void set_alleles(Study& study, const std::vector<LabelTable>& labels,
             marker.frequencies = {1.0};
         } else {
             std::vector<std::string> uncarried;
-            marker.frequencies = frequencies_of(tallies[m], marker, uncarried);
+            marker.frequencies = frequencies_of(tally, m, marker, uncarried);
             if (!uncarried.empty()) {
                 std::string list;
                 for (const std::string& a : uncarried) list += " " + a;
