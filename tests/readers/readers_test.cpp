@@ -282,6 +282,20 @@ TEST_F(Readers, WhatCannotBeReadIsRefused) {
                   ":1: allele 2 of marker m1 is not in the frequency "
                   "file " +
                   path("x.freq"));
+    // The markers before the refused one are done first, with their warnings.
+    file("w.dat", "M m1\nM m2\n");
+    file("w.ped", "f a 0 0 1 1 1 1 1\nf b 0 0 2 1 1 1 1\nf c a b 1 3 3 1 2\n");
+    file("w.freq", "M m2\nF 1\n");
+    readers::ReadOptions founders;
+    founders.frequencies = readers::FrequencySource::kTypedFounders;
+    readers::Warnings before;
+    EXPECT_EQ(dump(readers::read_merlin({path("w.dat"), path("w.ped"), "", path("w.freq")},
+                                        founders, before)),
+              "error: " + path("w.ped") +
+                  ":3: allele 2 of marker m2 is not in the frequency file " + path("w.freq"));
+    EXPECT_EQ(
+        warnings_text(before),
+        path("w.ped") + ": marker m1: no typed founder carries allele 3, counted once each\n");
 }
 
 }  // namespace
