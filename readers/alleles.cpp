@@ -49,29 +49,91 @@ std::vector<std::string> ordered(const LabelTable& met, const TextFile& pedfile,
     return labels;
 }
 
-std::vector<double> counted(const Study& study, std::size_t m, FrequencySource source,
-                            std::size_t alleles, std::vector<std::string>& uncarried) {
-    std::vector<double> counts(alleles, 0.0);
-    std::vector<bool> carried(alleles, false);
-    for (const StudyFamily& family : study.families) {
-        for (std::size_t k = 0; k < family.persons.size(); ++k) {
-            const StudyPerson& p = family.persons[k];
-            const Genotype& g = family.genotypes[m][k];
-            if (g[0] == 0) continue;
-            const bool founder = p.father == -1;
-            const bool once = study.markers[m].x_linked && p.sex == Sex::kMale;
-            for (int c = 0; c < (once ? 1 : 2); ++c) {
-                const auto a = static_cast<std::size_t>(g[c] - 1);
-                carried[a] = true;
-                if (source == FrequencySource::kAllTyped || founder) counts[a] += 1.0;
+// Sets the alleles of marker as given, else in the order of the labels met, and returns the new
+// number of each label met (by its number as met; 0 for untyped, and for a label that has none,
+// which is a fault).
+std::vector<int> numbering(StudyMarker& marker, const LabelTable& met,
+                           const GivenFrequencies* given, const TextFile& pedfile, Faults& faults) {
+    marker.alleles = given != nullptr ? given->labels : ordered(met, pedfile, faults);
+    std::unordered_map<std::string, int> number;
+    for (std::size_t a = 0; a < marker.alleles.size(); ++a) {
+        number.emplace(marker.alleles[a], static_cast<int>(a) + 1);
+    }
+    std::vector<int> renumber(met.labels().size() + 1, 0);
+    for (std::size_t k = 0; k < met.labels().size(); ++k) {
+        const auto found = number.find(met.labels()[k]);
+        if (found == number.end()) {
+            faults.at(pedfile, met.lines()[k],
+                      "allele " + met.labels()[k] + " of marker " + marker.name +
+                          " is not in the frequency file " + given->file);
+            continue;
+        }
+        renumber[k + 1] = found->second;
+    }
+    return renumber;
+}
+
+// The alleles of every marker counted over the families, in one block: marker m's allele
+// number a at first[m] + a, where a is 1 to the marker's count and 0 counts the untyped.
+struct Tally {
+    std::vector<std::size_t> first;  // by marker, and the end
+    std::vector<double> counts;      // as the frequency source says
+    std::vector<char> carried;       // some typed person carries the allele
+};
+
+// Renumbers the genotypes of the first renumber.size() markers and counts their alleles as
+// source says, a man once on the X. Family by family: the genotypes of one family lie together
+// in memory, those of one marker far apart. Without branches: an untyped genotype counts at 0.
+Tally renumber_and_count(Study& study, const std::vector<std::vector<int>>& renumber,
+                         FrequencySource source) {
+    Tally tally;
+    tally.first.push_back(0);
+    for (std::size_t m = 0; m < renumber.size(); ++m) {
+        tally.first.push_back(tally.first.back() + study.markers[m].alleles.size() + 1);
+    }
+    tally.counts.assign(tally.first.back(), 0.0);
+    tally.carried.assign(tally.first.back(), 0);
+    std::vector<double> first_copy;   // by person: 1 when counted
+    std::vector<double> second_copy;  // the same on the X: 0 for a man
+    for (StudyFamily& family : study.families) {
+        first_copy.clear();
+        second_copy.clear();
+        for (const StudyPerson& p : family.persons) {
+            const bool counted = source == FrequencySource::kAllTyped || p.father == -1;
+            first_copy.push_back(counted ? 1.0 : 0.0);
+            second_copy.push_back(counted && p.sex != Sex::kMale ? 1.0 : 0.0);
+        }
+        for (std::size_t m = 0; m < renumber.size(); ++m) {
+            const std::vector<int>& to = renumber[m];
+            const std::vector<double>& second =
+                study.markers[m].x_linked ? second_copy : first_copy;
+            double* counts = tally.counts.data() + tally.first[m];
+            char* carried = tally.carried.data() + tally.first[m];
+            std::vector<Genotype>& genotypes = family.genotypes[m];
+            for (std::size_t k = 0; k < genotypes.size(); ++k) {
+                Genotype& g = genotypes[k];
+                g = {to[g[0]], to[g[1]]};
+                counts[g[0]] += first_copy[k];
+                counts[g[1]] += second[k];
+                carried[g[0]] = 1;
+                carried[g[1]] = 1;
             }
         }
     }
+    return tally;
+}
+
+// The frequencies of marker m from the tally; an allele carried but not counted counts once.
+std::vector<double> frequencies_of(const Tally& tally, std::size_t m, const StudyMarker& marker,
+                                   std::vector<std::string>& uncarried) {
+    std::vector<double> counts(
+        tally.counts.begin() + static_cast<std::ptrdiff_t>(tally.first[m] + 1),
+        tally.counts.begin() + static_cast<std::ptrdiff_t>(tally.first[m + 1]));
     // Frequency 0 would make the carrier's family impossible.
-    for (std::size_t a = 0; a < alleles; ++a) {
-        if (carried[a] && counts[a] == 0.0) {
+    for (std::size_t a = 0; a < counts.size(); ++a) {
+        if (tally.carried[tally.first[m] + 1 + a] != 0 && counts[a] == 0.0) {
             counts[a] = 1.0;
-            uncarried.push_back(study.markers[m].alleles[a]);
+            uncarried.push_back(marker.alleles[a]);
         }
     }
     const double total = std::accumulate(counts.begin(), counts.end(), 0.0);
@@ -84,40 +146,28 @@ std::vector<double> counted(const Study& study, std::size_t m, FrequencySource s
 void set_alleles(Study& study, const std::vector<LabelTable>& labels,
                  const std::vector<GivenFrequencies>& given, FrequencySource source,
                  const TextFile& pedfile, Warnings& warnings, Faults& faults) {
+    std::vector<std::vector<int>> renumber;
+    std::vector<char> refused;
     for (std::size_t m = 0; m < study.markers.size(); ++m) {
-        StudyMarker& marker = study.markers[m];
-        const LabelTable& met = labels[m];
         const std::size_t found_before = faults.count();
         const bool listed = m < given.size() && !given[m].labels.empty();
-        marker.alleles = listed ? given[m].labels : ordered(met, pedfile, faults);
-        std::unordered_map<std::string, int> number;
-        for (std::size_t a = 0; a < marker.alleles.size(); ++a) {
-            number.emplace(marker.alleles[a], static_cast<int>(a) + 1);
-        }
-        std::vector<int> renumber(met.labels().size() + 1, 0);
-        for (std::size_t k = 0; k < met.labels().size(); ++k) {
-            const auto found = number.find(met.labels()[k]);
-            if (found == number.end()) {
-                faults.at(pedfile, met.lines()[k],
-                          "allele " + met.labels()[k] + " of marker " + marker.name +
-                              " is not in the frequency file " + given[m].file);
-                continue;
-            }
-            renumber[k + 1] = found->second;
-        }
+        renumber.push_back(numbering(study.markers[m], labels[m], listed ? &given[m] : nullptr,
+                                     pedfile, faults));
+        refused.push_back(faults.count() != found_before);
+    }
+    const Tally tally = renumber_and_count(study, renumber, source);
+    for (std::size_t m = 0; m < renumber.size(); ++m) {
         // A marker whose alleles cannot all be numbered is refused below, uncounted.
-        if (faults.count() != found_before) continue;
-        for (StudyFamily& family : study.families) {
-            for (Genotype& g : family.genotypes[m]) g = {renumber[g[0]], renumber[g[1]]};
-        }
-        if (listed) {
+        if (refused[m] != 0) continue;
+        StudyMarker& marker = study.markers[m];
+        if (m < given.size() && !given[m].labels.empty()) {
             marker.frequencies = given[m].frequencies;
         } else if (marker.alleles.empty()) {
             marker.alleles = {""};
             marker.frequencies = {1.0};
         } else {
             std::vector<std::string> uncarried;
-            marker.frequencies = counted(study, m, source, marker.alleles.size(), uncarried);
+            marker.frequencies = frequencies_of(tally, m, marker, uncarried);
             if (!uncarried.empty()) {
                 std::string list;
                 for (const std::string& a : uncarried) list += " " + a;

@@ -17,20 +17,55 @@ std::string label_free(const std::unordered_map<std::string, int>& taken, std::s
     return id;
 }
 
+// Most markers are labelled by small whole numbers ("1" to "10", or fragment lengths such as
+// "142"): those are found by value, without hashing. A leading zero or sign makes another label
+// ("09" is not "9"), which the hash table holds.
+constexpr std::size_t kDirectValues = 1024;
+
+// The value of a label of digits without a leading zero below kDirectValues, else kDirectValues.
+std::size_t direct_value(std::string_view label) {
+    if (label.empty() || label.size() > 4 || (label[0] == '0' && label.size() > 1)) {
+        return kDirectValues;
+    }
+    std::size_t value = 0;
+    for (const char c : label) {
+        if (c < '0' || c > '9') return kDirectValues;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return std::min(value, kDirectValues);
+}
+
 }  // namespace
 
 std::string sex_fault(std::string_view word) {
     return "sex " + std::string(word) + ", where 1 (or M) is male, 2 (or F) female and 0 unknown";
 }
 
+int& LabelTable::entry(std::string_view label) {
+    const std::size_t value = direct_value(label);
+    if (value == kDirectValues) {
+        const auto found = by_text_.find(label);
+        if (found != by_text_.end()) return found->second;
+        return by_text_.emplace(label, 0).first->second;
+    }
+    if (value >= by_value_.size()) by_value_.resize(value + 1, 0);
+    return by_value_[value];
+}
+
+int LabelTable::find(std::string_view label, const Conventions& conventions) {
+    int& known = entry(label);
+    if (known == 0 && conventions.missing_allele(label)) known = kMissing;
+    return known;
+}
+
 int LabelTable::number(std::string_view label, int line) {
-    const auto [entry, added] =
-        numbers_.try_emplace(std::string(label), static_cast<int>(labels_.size()) + 1);
-    if (added) {
+    int& known = entry(label);
+    if (known == 0) {
         labels_.emplace_back(label);
         lines_.push_back(line);
+        known = static_cast<int>(labels_.size());
     }
-    return entry->second;
+    return known;
 }
 
 StudyBuilder::StudyBuilder(const TextFile& file, std::size_t markers,
@@ -46,7 +81,6 @@ void StudyBuilder::add(const PersonWords& person) {
         family_index_.try_emplace(std::string(person.family), families_.size());
     if (added) {
         families_.emplace_back().family.id = person.family;
-        families_.back().family.genotypes.resize(labels_.size());
     }
     Building& building = families_[entry->second];
     StudyFamily& family = building.family;
@@ -64,18 +98,26 @@ void StudyBuilder::add(const PersonWords& person) {
         return conventions_.missing_parent(word) ? std::string() : std::string(word);
     };
     building.parents.emplace_back(parent(person.father), parent(person.mother));
+    // The whole row at once, untyped until read: one growth of one vector a line.
+    building.rows.resize(building.rows.size() + labels_.size(), Genotype{0, 0});
+    const std::span<Genotype> row(building.rows.end() - static_cast<std::ptrdiff_t>(labels_.size()),
+                                  building.rows.end());
     for (std::size_t m = 0; m < labels_.size(); ++m) {
         const auto [a, b] = person.alleles[m];
-        const bool a_missing = conventions_.missing_allele(a);
-        if (a_missing != conventions_.missing_allele(b)) {
+        LabelTable& table = labels_[m];
+        const int known_a = table.find(a, conventions_);
+        const int known_b = table.find(b, conventions_);
+        const bool a_missing = known_a == LabelTable::kMissing;
+        if (a_missing != (known_b == LabelTable::kMissing)) {
             throw ReadError{file_.at(person.line, "genotype " + std::string(a) + " " +
                                                       std::string(b) +
                                                       " is half typed: give both alleles or "
                                                       "neither")};
         }
-        family.genotypes[m].push_back(a_missing ? Genotype{0, 0}
-                                                : Genotype{labels_[m].number(a, person.line),
-                                                           labels_[m].number(b, person.line)});
+        if (a_missing) continue;
+        // Numbered in the order met: a before b, each on its first line.
+        const int number_a = known_a != 0 ? known_a : table.number(a, person.line);
+        row[m] = {number_a, known_b != 0 ? known_b : table.number(b, person.line)};
     }
 }
 

@@ -4,6 +4,7 @@
 // each made with one warning; then the checks the analysis needs before any marker is read.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,10 +17,17 @@
 
 namespace readers {
 
-/// The allele labels one marker shows, numbered from 1 as they are met.
+/// The allele labels one marker shows, numbered from 1 as they are met, and the missing-allele
+/// codes met, known as such.
 class LabelTable {
   public:
-    /// The number of label, given a new one (its first line noted) when not met before.
+    /// What find says of a missing-allele code.
+    static constexpr int kMissing = -1;
+    /// The number of label when met before, kMissing when conventions (the same at every call)
+    /// make it a missing allele, 0 when it is a label not met before.
+    int find(std::string_view label, const Conventions& conventions);
+    /// The number of label, given a new one (its first line noted) when not met before; label
+    /// is no missing-allele code.
     int number(std::string_view label, int line);
     /// The labels in the order met.
     const std::vector<std::string>& labels() const { return labels_; }
@@ -27,7 +35,19 @@ class LabelTable {
     const std::vector<int>& lines() const { return lines_; }
 
   private:
-    std::unordered_map<std::string, int> numbers_;
+    /// Hashes a label held or looked up without a copy.
+    struct Hash {
+        using is_transparent = void;  ///< lookups by std::string_view
+        /// The hash of label.
+        std::size_t operator()(std::string_view label) const {
+            return std::hash<std::string_view>{}(label);
+        }
+    };
+    /// What is known of label: its number, kMissing, or 0 when nothing yet.
+    int& entry(std::string_view label);
+    /// Small whole numbers written plainly, by value; the other words by text.
+    std::vector<int> by_value_;
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> by_text_;
     std::vector<std::string> labels_;
     std::vector<int> lines_;
 };
@@ -68,6 +88,7 @@ class StudyBuilder {
   private:
     struct Building {
         StudyFamily family;
+        std::vector<Genotype> rows;  // by person line, then by marker column
         std::unordered_map<std::string, int> position;
         std::vector<std::pair<std::string, std::string>> parents;  // labels, by position
     };

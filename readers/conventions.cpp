@@ -1,6 +1,9 @@
 #include "conventions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,8 +15,17 @@ namespace readers {
 namespace {
 
 constexpr char kEndOfFile = '\x1a';
+// The bytes one read asks for.
+constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// The bytes that part words, as a table: every byte of the file is asked.
+constexpr std::array<bool, 256> kBlanks = [] {
+    std::array<bool, 256> blanks{};
+    for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'}) blanks[c] = true;
+    return blanks;
+}();
+
+bool blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
 bool listed(const std::vector<std::string>& codes, std::string_view word) {
     return std::find(codes.begin(), codes.end(), word) != codes.end();
@@ -63,10 +75,18 @@ TextFile::TextFile(std::string path) : path_(std::move(path)) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path_.c_str(), "rb"),
                                                              &std::fclose);
     if (!in) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;) {
-        text_.append(buffer, got);
+    // Read straight into the text in large blocks, room for the whole file made at once when
+    // it has a size.
+    struct stat status {};
+    if (::fstat(::fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+        text_.reserve(static_cast<std::size_t>(status.st_size) + kBlock);
     }
+    std::size_t size = 0;
+    for (std::size_t got = kBlock; got == kBlock; size += got) {
+        text_.resize(size + kBlock);
+        got = std::fread(text_.data() + size, 1, kBlock, in.get());
+    }
+    text_.resize(size);
     if (std::ferror(in.get())) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
     // Editors of old systems end a file with ^Z, alone or after the last line.
     while (!text_.empty() &&

@@ -121,6 +121,20 @@ void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& 
     }
 }
 
+// The genotypes of the person lines, rows of columns genotypes each, by marker in order.
+std::vector<std::vector<Genotype>> by_marker(const std::vector<Genotype>& rows, std::size_t columns,
+                                             const std::vector<std::size_t>& order) {
+    const std::size_t persons = columns == 0 ? 0 : rows.size() / columns;
+    std::vector<std::vector<Genotype>> genotypes(order.size());
+    for (std::size_t m = 0; m < order.size(); ++m) {
+        genotypes[m].reserve(persons);
+        for (std::size_t k = 0; k < persons; ++k) {
+            genotypes[m].push_back(rows[k * columns + order[m]]);
+        }
+    }
+    return genotypes;
+}
+
 }  // namespace
 
 Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
@@ -135,11 +149,8 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
     labels_ = std::move(labels);
     for (Building& building : families_) {
         StudyFamily& family = building.family;
-        std::vector<std::vector<Genotype>> genotypes;
-        for (const std::size_t column : order) {
-            genotypes.push_back(std::move(family.genotypes[column]));
-        }
-        family.genotypes = std::move(genotypes);
+        family.genotypes = by_marker(building.rows, markers.size(), order);
+        building.rows = {};
         // A check that fails leaves the family's later ones out: they would only repeat it.
         const std::size_t found = faults_.count();
         link(building, warnings);

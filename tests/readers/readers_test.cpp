@@ -177,6 +177,15 @@ const Convention kConventions[] = {
      "marker 1 chr : -1=0.2500 2=0.2500 9=0.2500 10=0.2500\nf a - - M 0: 10/9\n"
      "f b - - M 0: -1/2\n",
      ""},
+    {"fragment lengths and numbers too large to find by value",
+     "f a 0 0 1 1 1023 1024\nf b 0 0 1 1 99999 142\nf c 0 0 1 1 142 1024\n", nullptr,
+     "marker 1 chr : 142=0.3333 1023=0.1667 1024=0.3333 99999=0.1667\nf a - - M 0: 1023/1024\n"
+     "f b - - M 0: 99999/142\nf c - - M 0: 142/1024\n",
+     ""},
+    {"labels of letters and numbers in byte order", "f a 0 0 1 1 10 A\nf b 0 0 1 1 2 10\n", nullptr,
+     "marker 1 chr : 10=0.5000 2=0.2500 A=0.2500\nf a - - M 0: 10/A\nf b - - M 0: 2/10\n", ""},
+    {"--missing makes a number missing and 0 an allele", "f a 0 0 1 1 9 9\nf b 0 0 1 1 0 1\n", "9",
+     "marker 1 chr : 0=0.5000 1=0.5000\nf a - - M 0: -/-\nf b - - M 0: 0/1\n", ""},
 };
 
 TEST_F(Readers, ConventionsAndRepairs) {
@@ -303,6 +312,20 @@ TEST_F(Readers, WhatCannotBeReadIsRefused) {
                   ":1: allele 2 of marker m1 is not in the frequency "
                   "file " +
                   path("x.freq"));
+    // The markers before the refused one are done first, with their warnings.
+    file("w.dat", "M m1\nM m2\n");
+    file("w.ped", "f a 0 0 1 1 1 1 1\nf b 0 0 2 1 1 1 1\nf c a b 1 3 3 1 2\n");
+    file("w.freq", "M m2\nF 1\n");
+    readers::ReadOptions founders;
+    founders.frequencies = readers::FrequencySource::kTypedFounders;
+    readers::Warnings before;
+    EXPECT_EQ(dump(readers::read_merlin({path("w.dat"), path("w.ped"), "", path("w.freq")},
+                                        founders, before)),
+              "error: " + path("w.ped") +
+                  ":3: allele 2 of marker m2 is not in the frequency file " + path("w.freq"));
+    EXPECT_EQ(
+        warnings_text(before),
+        path("w.ped") + ": marker m1: no typed founder carries allele 3, counted once each\n");
 }
 
 }  // namespace
