@@ -61,6 +61,7 @@ class Peel {
         std::vector<std::vector<Poly>> row;     // [slot] a child's weight by mother's state
         std::vector<std::vector<Poly>> before;  // [slot] the product of the rows before it
         std::vector<int> before_scale;          // [slot] the power of 2 divided out of before
+        std::vector<char> before_one;           // [slot] before is 1: no child's row in it yet
         std::vector<int> out_scale;             // [slot] the power of 2 divided out of out
         std::vector<int> father_scale;          // [father's state] the same for out[0]
         std::vector<Poly> all;
