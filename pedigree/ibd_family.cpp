@@ -46,6 +46,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& out_scale = buffers.out_scale;
     auto& father_scale = buffers.father_scale;
     auto& live = buffers.live;
+    auto& counting = buffers.counting;
     before_scale.resize(slots);
     before_one.resize(slots);
     out_scale.assign(slots, kNoScale);
@@ -95,16 +96,16 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     const auto multiply = [&](std::vector<Poly>& product, bool& one, int slot) {
         if (!has_input(slot)) return;
         if (one) {
-            for (const std::size_t mi : live) product[mi] = row[slot][mi];
+            for (const std::size_t mi : counting) product[mi] = row[slot][mi];
             one = false;
         } else {
-            for (const std::size_t mi : live) product[mi] = times(product[mi], row[slot][mi]);
+            for (const std::size_t mi : counting) product[mi] = times(product[mi], row[slot][mi]);
         }
     };
     const auto look_at_range = [&](std::vector<Poly>& product, bool one, int& scale) {
         if (!one) {
             keep_in_range(product, scale);
-        } else if (live.empty()) {
+        } else if (counting.empty()) {
             scale = kZeroScale;
         }
     };
@@ -138,6 +139,18 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
             }
         }
+        // A mother's state with a zero row of a child that takes no message adds nothing to
+        // any message. Only a family of fewer children than kChildrenBetweenChecks leaves it
+        // out: there no product looks at its range, which such a state would change.
+        counting.clear();
+        for (const std::size_t mi : live) {
+            bool counts = true;
+            for (int slot = 2; slot < slots && counts && slots - 2 < kChildrenBetweenChecks;
+                 ++slot) {
+                counts = !has_input(slot) || is_target(slot) || largest_of(row[slot][mi]) > 0.0;
+            }
+            if (counts) counting.push_back(mi);
+        }
         // Products of the rows of the children before each one, then of all of them; only
         // the products that a message takes are formed. A state that does not count stays
         // at zero, out of the looks at the range.
@@ -157,10 +170,10 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 look_at_range(all, all_one, all_scale);
         }
         if (all_one) {
-            for (const std::size_t mi : live) all[mi] = kOne<Poly>;
+            for (const std::size_t mi : counting) all[mi] = kOne<Poly>;
         }
         if (is_target(0)) {
-            for (const std::size_t mi : live) {
+            for (const std::size_t mi : counting) {
                 add_times(out[0][fi], all_one ? (*in_mother)[mi] : times((*in_mother)[mi], all[mi]),
                           1.0);
             }
@@ -169,7 +182,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         // A term of zero takes no part in the common power of 2.
         if (is_target(1) && largest_of((*in_father)[fi]) > 0.0 && all_scale != kZeroScale) {
             const double factor = common_scale(out[1], out_scale[1], all_scale);
-            for (const std::size_t mi : live) {
+            for (const std::size_t mi : counting) {
                 add_times(out[1][mi], times((*in_father)[fi], all[mi]), factor);
             }
         }
@@ -180,7 +193,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 const std::vector<std::int16_t>& map = gene_maps_[origin_[fam.children[slot - 2]]];
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
                 const Poly& of_fi = (*in_father)[fi];
-                for (const std::size_t mi : live) {
+                for (const std::size_t mi : counting) {
                     const Poly parents = times(of_fi, (*in_mother)[mi]);
                     const Poly w = before_one[slot] && after_one ? parents
                                    : before_one[slot]            ? times(parents, after[mi])
