@@ -46,7 +46,8 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& out_scale = buffers.out_scale;
     auto& father_scale = buffers.father_scale;
     auto& live = buffers.live;
-    auto& counting = buffers.counting;
+    auto& sieved = buffers.sieved;
+    auto& sieve = buffers.sieve;
     before_scale.resize(slots);
     before_one.resize(slots);
     out_scale.assign(slots, kNoScale);
@@ -93,7 +94,15 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     // A product still at 1 (no child with a message in it yet) is not formed: times by 1 is
     // exact, so the values stay as they were. Its largest coefficient is 1, or 0 without a
     // mother's state that counts.
-    const auto multiply = [&](std::vector<Poly>& product, bool& one, int slot) {
+    // A mother's state with a zero row of a child that takes no message adds nothing to any
+    // message. Only a family of fewer children than kChildrenBetweenChecks leaves it out:
+    // there no product looks at its range, which such a state would change.
+    sieve.clear();
+    for (int slot = 2; slot < slots && slots - 2 < kChildrenBetweenChecks; ++slot) {
+        if (has_input(slot) && !is_target(slot)) sieve.push_back(slot);
+    }
+    const auto multiply = [&](const std::vector<std::size_t>& counting, std::vector<Poly>& product,
+                              bool& one, int slot) {
         if (!has_input(slot)) return;
         if (one) {
             for (const std::size_t mi : counting) product[mi] = row[slot][mi];
@@ -105,7 +114,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     const auto look_at_range = [&](std::vector<Poly>& product, bool one, int& scale) {
         if (!one) {
             keep_in_range(product, scale);
-        } else if (counting.empty()) {
+        } else if (live.empty()) {
             scale = kZeroScale;
         }
     };
@@ -139,18 +148,16 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
             }
         }
-        // A mother's state with a zero row of a child that takes no message adds nothing to
-        // any message. Only a family of fewer children than kChildrenBetweenChecks leaves it
-        // out: there no product looks at its range, which such a state would change.
-        counting.clear();
-        for (const std::size_t mi : live) {
-            bool counts = true;
-            for (int slot = 2; slot < slots && counts && slots - 2 < kChildrenBetweenChecks;
-                 ++slot) {
-                counts = !has_input(slot) || is_target(slot) || largest_of(row[slot][mi]) > 0.0;
+        if (!sieve.empty()) {
+            sieved.clear();
+            for (const std::size_t mi : live) {
+                const bool counts = std::all_of(sieve.begin(), sieve.end(), [&](int slot) {
+                    return largest_of(row[slot][mi]) > 0.0;
+                });
+                if (counts) sieved.push_back(mi);
             }
-            if (counts) counting.push_back(mi);
         }
+        const std::vector<std::size_t>& counting = sieve.empty() ? live : sieved;
         // Products of the rows of the children before each one, then of all of them; only
         // the products that a message takes are formed. A state that does not count stays
         // at zero, out of the looks at the range.
@@ -162,7 +169,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 if (!all_one) before[slot] = all;
                 before_scale[slot] = all_scale;
             }
-            multiply(all, all_one, slot);
+            multiply(counting, all, all_one, slot);
             // A family of fewer children keeps every product at the power 0; a larger one looks
             // at the last too, so that a product of zero takes no part in the sums.
             const bool last = slot == slots - 1 && slots - 2 >= kChildrenBetweenChecks;
@@ -219,7 +226,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 }
             }
             if (slot == first_target) break;
-            multiply(after, after_one, slot);
+            multiply(counting, after, after_one, slot);
             if ((slots - slot) % kChildrenBetweenChecks == 0)
                 look_at_range(after, after_one, after_scale);
         }
