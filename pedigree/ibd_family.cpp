@@ -32,6 +32,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     if (buffers.from_father.size() < static_cast<std::size_t>(slots)) {
         buffers.from_father.resize(slots);
     }
+    if (buffers.columns.size() < static_cast<std::size_t>(slots)) buffers.columns.resize(slots);
     auto& dense = buffers.dense;
     auto& out = buffers.out;
     auto& row = buffers.row;
@@ -48,14 +49,24 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& live = buffers.live;
     auto& sieved = buffers.sieved;
     auto& sieve = buffers.sieve;
+    auto& columns = buffers.columns;
+    auto& used = buffers.used;
     before_scale.resize(slots);
     before_one.resize(slots);
     out_scale.assign(slots, kNoScale);
     father_scale.resize(of_father.size());
 
-    // Each child's incoming message as a dense table over (paternal gene, maternal gene).
+    // Each child's incoming message as a dense table over (paternal gene, maternal gene). Its
+    // columns are the maternal genes of the child's states: the others hold zeros only, in the
+    // table in and in the message out, which is read at the child's states.
     for (int slot = 2; slot < slots; ++slot) {
         const int child = fam.children[slot - 2];
+        used.assign(genes_, 0);
+        for (const State st : states_[child]) used[st.maternal] = 1;
+        columns[slot].clear();
+        for (int g = 0; g < genes_; ++g) {
+            if (used[g] != 0) columns[slot].push_back(g);
+        }
         if (has_input(slot)) {
             dense[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
             const std::vector<Poly>& in = to_family_[family][slot];
@@ -139,7 +150,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             for (const Transmission& t : from_father[slot]) {
                 if (t.weight == 0.0) continue;
                 const Poly* table = &dense[slot][t.gene * genes_];
-                for (int g = 0; g < genes_; ++g) add_times(by_gene[g], table[g], t.weight);
+                for (const int g : columns[slot]) add_times(by_gene[g], table[g], t.weight);
             }
             for (const std::size_t mi : live) {
                 Poly& r = row[slot][mi];
@@ -220,7 +231,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                     if (factor == 0.0) break;
                     if (t.weight == 0.0) continue;
                     Poly* table = &out[slot][t.gene * genes_];
-                    for (int g = 0; g < genes_; ++g) {
+                    for (const int g : columns[slot]) {
                         add_times(table[g], to_genes[g], t.weight * factor);
                     }
                 }

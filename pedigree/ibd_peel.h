@@ -69,9 +69,11 @@ class Peel {
         std::vector<Poly> by_gene;
         std::vector<Poly> to_genes;
         std::vector<std::array<Transmission, 2>> from_father;
-        std::vector<std::size_t> live;    // the mothers' states that count
-        std::vector<std::size_t> sieved;  // those of them that count for one father's state
-        std::vector<int> sieve;           // the children's slots whose zero rows leave a state out
+        std::vector<std::size_t> live;          // the mothers' states that count
+        std::vector<std::size_t> sieved;        // those of them that count for one father's state
+        std::vector<std::vector<int>> columns;  // [slot] the maternal genes of a child's states
+        std::vector<char> used;                 // by gene: a maternal gene of the child's
+        std::vector<int> sieve;  // the children's slots whose zero rows leave a state out
     };
 
     /// A membership on which the tree of the peel joins a part without cut persons to the
