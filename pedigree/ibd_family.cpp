@@ -184,8 +184,9 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             // A family of fewer children keeps every product at the power 0; a larger one looks
             // at the last too, so that a product of zero takes no part in the sums.
             const bool last = slot == slots - 1 && slots - 2 >= kChildrenBetweenChecks;
-            if ((slot - 1) % kChildrenBetweenChecks == 0 || last)
+            if ((slot - 1) % kChildrenBetweenChecks == 0 || last) {
                 look_at_range(all, all_one, all_scale);
+            }
         }
         if (all_one) {
             for (const std::size_t mi : counting) all[mi] = kOne<Poly>;
@@ -238,8 +239,9 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             }
             if (slot == first_target) break;
             multiply(counting, after, after_one, slot);
-            if ((slots - slot) % kChildrenBetweenChecks == 0)
+            if ((slots - slot) % kChildrenBetweenChecks == 0) {
                 look_at_range(after, after_one, after_scale);
+            }
         }
     }
     if (is_target(0) && slots - 2 >= kChildrenBetweenChecks) {

@@ -71,9 +71,9 @@ class Peel {
         std::vector<std::array<Transmission, 2>> from_father;
         std::vector<std::size_t> live;          // the mothers' states that count
         std::vector<std::size_t> sieved;        // those of them that count for one father's state
+        std::vector<int> sieve;                 // children's slots whose zero rows leave one out
         std::vector<std::vector<int>> columns;  // [slot] the maternal genes of a child's states
-        std::vector<char> used;                 // by gene: a maternal gene of the child's
-        std::vector<int> sieve;  // the children's slots whose zero rows leave a state out
+        std::vector<char> used;                 // [gene] a maternal gene of the child's states
     };
 
     /// A membership on which the tree of the peel joins a part without cut persons to the
@@ -118,15 +118,15 @@ class Peel {
     int marks_;  // marks a gene may carry: 2 with one kind, 4 with two
     int genes_;
     int persons_;
-    std::vector<int> origin_;                           // by node: the person it stands for
+    std::vector<int> origin_;  // by node: the person it stands for
     std::vector<std::vector<std::int16_t>> gene_maps_;  // [person][parent's gene]: the child's
     std::vector<IbdFamily> families_;  // the model's with the copies; empty before a cut
-    std::vector<std::vector<IbdMembership>> memberships_;    // by node; empty before a cut
-    std::vector<std::vector<int>> copies_;                   // by person
-    std::vector<std::vector<State>> all_states_;             // by cut person: every state
-    std::vector<std::vector<Poly>> all_own_;                 // by cut person
-    std::vector<std::vector<State>> states_;                 // by node, as held
-    std::vector<std::vector<Poly>> own_;                     // by node, as held
+    std::vector<std::vector<IbdMembership>> memberships_;  // by node; empty before a cut
+    std::vector<std::vector<int>> copies_;                 // by person
+    std::vector<std::vector<State>> all_states_;           // by cut person: every state
+    std::vector<std::vector<Poly>> all_own_;               // by cut person
+    std::vector<std::vector<State>> states_;               // by node, as held
+    std::vector<std::vector<Poly>> own_;                   // by node, as held
     std::vector<std::vector<std::vector<Poly>>> to_family_;  // [family][slot]
     std::vector<std::vector<std::vector<Poly>>> to_person_;  // [family][slot]
     std::vector<int> held_;   // the cut persons, in the order of their first cut
@@ -137,8 +137,8 @@ class Peel {
                               // up in it
     std::vector<char> core_;  // by node: a cut person or copy below it, or the second member
     std::vector<std::uint64_t> held_bits_;  // by node: the cut persons its message in depends on
-    bool track_scale_ = false;              // the factors divided out of the messages in are summed
-    std::vector<Poly> marginal_;            // the buffer of sharing_of
+    bool track_scale_ = false;  // the factors divided out of the messages in are summed
+    std::vector<Poly> marginal_;  // the buffer of sharing_of
 };
 
 }  // namespace pedigree::peeling
