@@ -32,6 +32,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     if (buffers.from_father.size() < static_cast<std::size_t>(slots)) {
         buffers.from_father.resize(slots);
     }
+    if (buffers.columns.size() < static_cast<std::size_t>(slots)) buffers.columns.resize(slots);
     auto& dense = buffers.dense;
     auto& out = buffers.out;
     auto& row = buffers.row;
@@ -42,16 +43,30 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& to_genes = buffers.to_genes;
     auto& from_father = buffers.from_father;
     auto& before_scale = buffers.before_scale;
+    auto& before_one = buffers.before_one;
     auto& out_scale = buffers.out_scale;
     auto& father_scale = buffers.father_scale;
     auto& live = buffers.live;
+    auto& sieved = buffers.sieved;
+    auto& sieve = buffers.sieve;
+    auto& columns = buffers.columns;
+    auto& used = buffers.used;
     before_scale.resize(slots);
+    before_one.resize(slots);
     out_scale.assign(slots, kNoScale);
     father_scale.resize(of_father.size());
 
-    // Each child's incoming message as a dense table over (paternal gene, maternal gene).
+    // Each child's incoming message as a dense table over (paternal gene, maternal gene). Its
+    // columns are the maternal genes of the child's states: the others hold zeros only, in the
+    // table in and in the message out, which is read at the child's states.
     for (int slot = 2; slot < slots; ++slot) {
         const int child = fam.children[slot - 2];
+        used.assign(genes_, 0);
+        for (const State st : states_[child]) used[st.maternal] = 1;
+        columns[slot].clear();
+        for (int g = 0; g < genes_; ++g) {
+            if (used[g] != 0) columns[slot].push_back(g);
+        }
         if (has_input(slot)) {
             dense[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
             const std::vector<Poly>& in = to_family_[family][slot];
@@ -74,8 +89,9 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     for (std::size_t mi = 0; mi < mothers; ++mi) {
         if (is_target(1) || largest_of((*in_mother)[mi]) > 0.0) live.push_back(mi);
     }
-    all.resize(mothers);
-    after.resize(mothers);
+    // The products are formed at the states that count only: the others stay at zero.
+    all.assign(mothers, Poly{});
+    after.assign(mothers, Poly{});
     // The children's slots that take a message lie from first_target to below last_target.
     int first_target = slots;
     int last_target = 2;
@@ -86,6 +102,33 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     }
     by_gene.resize(genes_);
     to_genes.resize(genes_);
+    // A product still at 1 (no child with a message in it yet) is not formed: times by 1 is
+    // exact, so the values stay as they were. Its largest coefficient is 1, or 0 without a
+    // mother's state that counts.
+    // A mother's state with a zero row of a child that takes no message adds nothing to any
+    // message. Only a family of fewer children than kChildrenBetweenChecks leaves it out:
+    // there no product looks at its range, which such a state would change.
+    sieve.clear();
+    for (int slot = 2; slot < slots && slots - 2 < kChildrenBetweenChecks; ++slot) {
+        if (has_input(slot) && !is_target(slot)) sieve.push_back(slot);
+    }
+    const auto multiply = [&](const std::vector<std::size_t>& counting, std::vector<Poly>& product,
+                              bool& one, int slot) {
+        if (!has_input(slot)) return;
+        if (one) {
+            for (const std::size_t mi : counting) product[mi] = row[slot][mi];
+            one = false;
+        } else {
+            for (const std::size_t mi : counting) product[mi] = times(product[mi], row[slot][mi]);
+        }
+    };
+    const auto look_at_range = [&](std::vector<Poly>& product, bool one, int& scale) {
+        if (!one) {
+            keep_in_range(product, scale);
+        } else if (live.empty()) {
+            scale = kZeroScale;
+        }
+    };
 
     for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
         if (!is_target(0) && largest_of((*in_father)[fi]) == 0.0) continue;
@@ -107,7 +150,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             for (const Transmission& t : from_father[slot]) {
                 if (t.weight == 0.0) continue;
                 const Poly* table = &dense[slot][t.gene * genes_];
-                for (int g = 0; g < genes_; ++g) add_times(by_gene[g], table[g], t.weight);
+                for (const int g : columns[slot]) add_times(by_gene[g], table[g], t.weight);
             }
             for (const std::size_t mi : live) {
                 Poly& r = row[slot][mi];
@@ -116,46 +159,65 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
             }
         }
+        if (!sieve.empty()) {
+            sieved.clear();
+            for (const std::size_t mi : live) {
+                const bool counts = std::all_of(sieve.begin(), sieve.end(), [&](int slot) {
+                    return largest_of(row[slot][mi]) > 0.0;
+                });
+                if (counts) sieved.push_back(mi);
+            }
+        }
+        const std::vector<std::size_t>& counting = sieve.empty() ? live : sieved;
         // Products of the rows of the children before each one, then of all of them; only
         // the products that a message takes are formed. A state that does not count stays
         // at zero, out of the looks at the range.
-        std::fill(all.begin(), all.end(), Poly{});
-        for (const std::size_t mi : live) all[mi] = kOne<Poly>;
+        bool all_one = true;
         int all_scale = 0;
         for (int slot = 2; slot < (is_target(0) || is_target(1) ? slots : last_target); ++slot) {
             if (is_target(slot)) {
-                before[slot] = all;
+                before_one[slot] = all_one;
+                if (!all_one) before[slot] = all;
                 before_scale[slot] = all_scale;
             }
-            for (const std::size_t mi : live) all[mi] = times(all[mi], row[slot][mi]);
+            multiply(counting, all, all_one, slot);
             // A family of fewer children keeps every product at the power 0; a larger one looks
             // at the last too, so that a product of zero takes no part in the sums.
             const bool last = slot == slots - 1 && slots - 2 >= kChildrenBetweenChecks;
-            if ((slot - 1) % kChildrenBetweenChecks == 0 || last) keep_in_range(all, all_scale);
+            if ((slot - 1) % kChildrenBetweenChecks == 0 || last) {
+                look_at_range(all, all_one, all_scale);
+            }
+        }
+        if (all_one) {
+            for (const std::size_t mi : counting) all[mi] = kOne<Poly>;
         }
         if (is_target(0)) {
-            for (const std::size_t mi : live) {
-                add_times(out[0][fi], times((*in_mother)[mi], all[mi]), 1.0);
+            for (const std::size_t mi : counting) {
+                add_times(out[0][fi], all_one ? (*in_mother)[mi] : times((*in_mother)[mi], all[mi]),
+                          1.0);
             }
             father_scale[fi] = all_scale;
         }
         // A term of zero takes no part in the common power of 2.
         if (is_target(1) && largest_of((*in_father)[fi]) > 0.0 && all_scale != kZeroScale) {
             const double factor = common_scale(out[1], out_scale[1], all_scale);
-            for (const std::size_t mi : live) {
+            for (const std::size_t mi : counting) {
                 add_times(out[1][mi], times((*in_father)[fi], all[mi]), factor);
             }
         }
-        std::fill(after.begin(), after.end(), Poly{});
-        for (const std::size_t mi : live) after[mi] = kOne<Poly>;
+        bool after_one = true;
         int after_scale = 0;
         for (int slot = slots - 1; slot >= first_target; --slot) {
             if (is_target(slot)) {
                 const std::vector<std::int16_t>& map = gene_maps_[origin_[fam.children[slot - 2]]];
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
-                for (const std::size_t mi : live) {
-                    const Poly w = times(times((*in_father)[fi], (*in_mother)[mi]),
-                                         times(before[slot][mi], after[mi]));
+                const Poly& of_fi = (*in_father)[fi];
+                for (const std::size_t mi : counting) {
+                    const Poly parents = times(of_fi, (*in_mother)[mi]);
+                    const Poly w = before_one[slot] && after_one ? parents
+                                   : before_one[slot]            ? times(parents, after[mi])
+                                   : after_one                   ? times(parents, before[slot][mi])
+                                               : times(parents, times(before[slot][mi], after[mi]));
                     add_times(to_genes[map[of_mother[mi].paternal]], w, 0.5);
                     add_times(to_genes[map[of_mother[mi].maternal]], w, 0.5);
                 }
@@ -170,14 +232,16 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                     if (factor == 0.0) break;
                     if (t.weight == 0.0) continue;
                     Poly* table = &out[slot][t.gene * genes_];
-                    for (int g = 0; g < genes_; ++g) {
+                    for (const int g : columns[slot]) {
                         add_times(table[g], to_genes[g], t.weight * factor);
                     }
                 }
             }
             if (slot == first_target) break;
-            for (const std::size_t mi : live) after[mi] = times(after[mi], row[slot][mi]);
-            if ((slots - slot) % kChildrenBetweenChecks == 0) keep_in_range(after, after_scale);
+            multiply(counting, after, after_one, slot);
+            if ((slots - slot) % kChildrenBetweenChecks == 0) {
+                look_at_range(after, after_one, after_scale);
+            }
         }
     }
     if (is_target(0) && slots - 2 >= kChildrenBetweenChecks) {
@@ -207,7 +271,8 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 message.push_back(out[slot][st.paternal * genes_ + st.maternal]);
             }
         }
-        const int scale = out_scale[slot] == kNoScale || out_scale[slot] == kZeroScale ? 0 : out_scale[slot];
+        const int scale =
+            out_scale[slot] == kNoScale || out_scale[slot] == kZeroScale ? 0 : out_scale[slot];
         const double factor = rescale(message);
         if (track_scale_) log_factor = std::log(factor) + scale * std::numbers::ln2;
     }

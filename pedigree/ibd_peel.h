@@ -61,6 +61,7 @@ class Peel {
         std::vector<std::vector<Poly>> row;     // [slot] a child's weight by mother's state
         std::vector<std::vector<Poly>> before;  // [slot] the product of the rows before it
         std::vector<int> before_scale;          // [slot] the power of 2 divided out of before
+        std::vector<char> before_one;           // [slot] before is 1: no child's row in it yet
         std::vector<int> out_scale;             // [slot] the power of 2 divided out of out
         std::vector<int> father_scale;          // [father's state] the same for out[0]
         std::vector<Poly> all;
@@ -68,7 +69,11 @@ class Peel {
         std::vector<Poly> by_gene;
         std::vector<Poly> to_genes;
         std::vector<std::array<Transmission, 2>> from_father;
-        std::vector<std::size_t> live;  // the mothers' states that count
+        std::vector<std::size_t> live;          // the mothers' states that count
+        std::vector<std::size_t> sieved;        // those of them that count for one father's state
+        std::vector<int> sieve;                 // children's slots whose zero rows leave one out
+        std::vector<std::vector<int>> columns;  // [slot] the maternal genes of a child's states
+        std::vector<char> used;                 // [gene] a maternal gene of the child's states
     };
 
     /// A membership on which the tree of the peel joins a part without cut persons to the

@@ -141,6 +141,7 @@ void Peel<Poly>::build_states() {
     states_.assign(persons_, {});
     own_.assign(persons_, {});
     std::vector<double> logs;
+    std::vector<double> freqs;
     for (int p : model_.order) {
         const IbdPerson& person = model_.persons[p];
         const bool founder = person.father == -1;
@@ -160,6 +161,9 @@ void Peel<Poly>::build_states() {
         states_[p].reserve(most);
         own_[p].reserve(most);
         logs.clear();
+        // A founder's allele frequencies, each summed once.
+        freqs.clear();
+        for (int a = 0; founder && a < m; ++a) freqs.push_back(frequency(p, a));
         for (int code : model_.genotypes[p]) {
             const int a = hemizygous(p) ? -1 : code / m;
             const int b = hemizygous(p) ? code : code % m;
@@ -182,11 +186,10 @@ void Peel<Poly>::build_states() {
                         const double both = a != -1 && pat != mat ? 2.0 : 1.0;
                         weight = Poly{};
                         weight[kTwoKinds<Poly> ? first + 2 * last : first] =
-                            both * (tiny ? 1.0
-                                         : frequency(p, b) * (a == -1 ? 1.0 : frequency(p, a)));
+                            both * (tiny ? 1.0 : freqs[b] * (a == -1 ? 1.0 : freqs[a]));
                         if (tiny) {
-                            logs.push_back(std::log(frequency(p, b)) +
-                                           (a == -1 ? 0.0 : std::log(frequency(p, a))));
+                            logs.push_back(std::log(freqs[b]) +
+                                           (a == -1 ? 0.0 : std::log(freqs[a])));
                         }
                     }
                     states_[p].push_back(
