@@ -104,13 +104,8 @@ CommandLine read_command_line(int argc, char** argv) {
             case kVersion:
                 line.action = Action::kVersion;
                 return line;
-            default: {
-                const std::string option = argv[optind - 1];
-                if (optopt != 0 && optopt != '?' && option.starts_with("--")) {
-                    return usage_error(option + " needs a value");
-                }
-                return usage_error("unknown option " + option);
-            }
+            default:
+                return usage_error(corvane::refused_option(argv, false));
         }
     }
     if (optind == argc) return usage_error("no PEDFILE given");
