@@ -94,18 +94,6 @@ CommandLine read_command_line(int argc, char** argv) {
          (code = getopt_long(argc, argv, ":d:p:m:f:o:j:", kLongOptions, nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
-            case 'd':
-                o.merlin.dat = value;
-                break;
-            case 'p':
-                o.merlin.ped = value;
-                break;
-            case 'm':
-                o.merlin.map = value;
-                break;
-            case 'f':
-                o.merlin.freq = value;
-                break;
             case kPlink:
                 o.plink = value;
                 break;
@@ -171,6 +159,7 @@ CommandLine read_command_line(int argc, char** argv) {
                 return usage_error(option + " needs a value");
             }
             default:
+                if (readers::take_merlin_file(code, optarg, o)) break;
                 return usage_error("unknown option " + std::string(argv[optind - 1]));
         }
     }
@@ -178,10 +167,7 @@ CommandLine read_command_line(int argc, char** argv) {
     if (const std::string problem = layout_problem(o, positional); !problem.empty()) {
         return usage_error(problem);
     }
-    o.layout = !o.merlin.dat.empty() ? Layout::kMerlin
-               : !o.plink.empty()    ? Layout::kPlink
-                                     : Layout::kPreMakeped;
-    if (o.layout == Layout::kPreMakeped) o.pedfile = argv[optind];
+    readers::settle_layout(o, argv[optind]);
     return line;
 }
 

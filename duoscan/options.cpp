@@ -61,18 +61,6 @@ CommandLine read_command_line(int argc, char** argv) {
     optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
     for (int code; (code = getopt_long(argc, argv, "d:p:m:f:o:j:", kLongOptions, nullptr)) != -1;) {
         switch (code) {
-            case 'd':
-                o.merlin.dat = optarg;
-                break;
-            case 'p':
-                o.merlin.ped = optarg;
-                break;
-            case 'm':
-                o.merlin.map = optarg;
-                break;
-            case 'f':
-                o.merlin.freq = optarg;
-                break;
             case 'o':
                 if (*optarg == '\0') return usage_error("-o needs a prefix");
                 o.prefix = optarg;
@@ -122,6 +110,7 @@ CommandLine read_command_line(int argc, char** argv) {
                 line.action = Action::kVersion;
                 return line;
             default:
+                if (readers::take_merlin_file(code, optarg, o)) break;
                 return usage_error(corvane::refused_option(argv, true));
         }
     }
@@ -132,13 +121,7 @@ CommandLine read_command_line(int argc, char** argv) {
     if (const std::string problem = layout_problem(o, pedfile_given); !problem.empty()) {
         return usage_error(problem);
     }
-    if (!o.plink.empty()) {
-        o.layout = Layout::kPlink;
-    } else if (!o.merlin.dat.empty()) {
-        o.layout = Layout::kMerlin;
-    } else {
-        o.pedfile = argv[optind];
-    }
+    readers::settle_layout(o, argv[optind]);
     return line;
 }
 

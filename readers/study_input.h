@@ -20,6 +20,14 @@ struct StudyInput {
     ReadOptions read;                     ///< missing codes and the frequency source
 };
 
+/// Takes -d, -p, -m or -f (code, the option's letter) naming one of MERLIN's files; false for
+/// any other code.
+bool take_merlin_file(int code, const char* value, StudyInput& input);
+
+/// Sets the layout from the files named, once they are checked to name one layout: MERLIN's
+/// with -d, PLINK's with --plink, else the pre-makeped pedfile (the positional argument).
+void settle_layout(StudyInput& input, const char* pedfile);
+
 /// Reads the study from the files of the input's layout; warnings collects what was repaired.
 ReadResult read_study(const StudyInput& input, Warnings& warnings);
 
