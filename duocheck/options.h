@@ -21,13 +21,13 @@ using Layout = readers::Layout;
 
 /// What the command line asks for: the study input, then the run's own options.
 struct Options : readers::StudyInput {
-    std::string prefix = "duocheck";      ///< the outputs' prefix
-    TestSettings test;                    ///< error rate and threshold
-    double min_distance = 10.0;           ///< cM between markers used in the pair tests
-    bool between = false;                 ///< test pairs across families too
-    int threads = 1;                      ///< threads of the pair tests (0 asked: every
-                                          ///< processor, already resolved)
-    bool quiet = false;                   ///< no progress line
+    std::string prefix = "duocheck";  ///< the outputs' prefix
+    TestSettings test;                ///< error rate and threshold
+    double min_distance = 10.0;       ///< cM between markers used in the pair tests
+    bool between = false;             ///< test pairs across families too
+    int threads = 1;                  ///< threads of the pair tests (0 asked: every
+                                      ///< processor, already resolved)
+    bool quiet = false;               ///< no progress line
 };
 
 /// What to do after reading the command line.
@@ -35,11 +35,7 @@ using Action = corvane::Action;
 
 /// The command line read: the action, the options of a run, and what was wrong in a usage
 /// error.
-struct CommandLine {
-    Action action = Action::kRun;  ///< what to do
-    Options options;               ///< the run's options
-    std::string problem;           ///< the usage error
-};
+using CommandLine = corvane::CommandLine<Options>;
 
 /// Reads the arguments (argv[0] is the program name) with getopt_long; --help and --version
 /// act at once, the first fault is a usage error.

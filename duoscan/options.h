@@ -20,11 +20,11 @@ using Layout = readers::Layout;
 
 /// What the command line asks for: the study input, then the run's own options.
 struct Options : readers::StudyInput {
-    std::string prefix = "duoscan";       ///< -o
-    std::string solar;                    ///< --solar DIR, or ""
-    int threads = 1;                      ///< -j; 0 asks for every processor
-    bool strict = false;                  ///< --strict
-    bool quiet = false;                   ///< --quiet
+    std::string prefix = "duoscan";  ///< -o
+    std::string solar;               ///< --solar DIR, or ""
+    int threads = 1;                 ///< -j; 0 asks for every processor
+    bool strict = false;             ///< --strict
+    bool quiet = false;              ///< --quiet
 };
 
 /// What to do after reading the command line.
@@ -32,11 +32,7 @@ using Action = corvane::Action;
 
 /// The command line read: the action, the options of a run, and what was wrong in a usage
 /// error.
-struct CommandLine {
-    Action action = Action::kRun;  ///< what to do
-    Options options;               ///< the run's options
-    std::string problem;           ///< the usage error
-};
+using CommandLine = corvane::CommandLine<Options>;
 
 /// Reads the arguments (argv[0] is the program name); --help and --version act at once, the
 /// first fault is a usage error.

@@ -6,11 +6,29 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace corvane {
 
 /// What to do after reading the command line.
 enum class Action { kRun, kHelp, kVersion, kUsageError };
+
+/// The command line read: the action, the options of a run, and what was wrong in a usage
+/// error.
+template <class Options>
+struct CommandLine {
+    Action action = Action::kRun;  ///< what to do
+    Options options;               ///< the run's options
+    std::string problem;           ///< the usage error
+
+    /// The command line of a usage error with problem.
+    static CommandLine refused(std::string problem) {
+        CommandLine line;
+        line.action = Action::kUsageError;
+        line.problem = std::move(problem);
+        return line;
+    }
+};
 
 /// What a program prints before a run: its name, the --help text and the usage synopsis.
 struct ProgramTexts {

@@ -30,11 +30,7 @@ using Action = corvane::Action;
 
 /// The command line read: the action, the options of a run, and what was wrong in a usage
 /// error.
-struct CommandLine {
-    Action action = Action::kRun;
-    Options options;
-    std::string problem;
-};
+using CommandLine = corvane::CommandLine<Options>;
 
 /// Reads the arguments (argv[0] is the program name) with getopt_long; --help and --version
 /// act at once, the first fault is a usage error.
