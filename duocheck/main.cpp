@@ -2,15 +2,15 @@
 // relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel and PREFIX.svg.
 #include <cmath>
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "corvane_version.h"
 #include "options.h"
 #include "outputs.h"
 #include "pair_test.h"
-#include "readers.h"
+#include "program_frame.h"
+#include "study_input.h"
 #include "study_panel.h"
 #include "svg.h"
 #include "writers.h"
@@ -21,18 +21,6 @@ using namespace duocheck;
 
 // PLINK maps give base pairs; a megabase counts as a centimorgan.
 constexpr double kCmPerBasePair = 1e-6;
-
-readers::ReadResult read_study(const Options& o, readers::Warnings& warnings) {
-    switch (o.layout) {
-        case Layout::kMerlin:
-            return readers::read_merlin(o.merlin, o.read, warnings);
-        case Layout::kPlink:
-            return readers::read_plink(o.plink, o.read, warnings);
-        case Layout::kPreMakeped:
-            break;
-    }
-    return readers::read_pre_makeped(o.pedfile, o.read, warnings);
-}
 
 void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
                    const std::vector<PairResult>& results, const Options& o) {
@@ -56,7 +44,7 @@ void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
 
 int check(const Options& o) {
     readers::Warnings warnings;
-    readers::ReadResult read = read_study(o, warnings);
+    readers::ReadResult read = readers::read_study(o, warnings);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "duocheck: warning: %s\n", warning.c_str());
     }
@@ -98,23 +86,11 @@ int check(const Options& o) {
 
 int main(int argc, char** argv) {
     const CommandLine command_line = read_command_line(argc, argv);
-    switch (command_line.action) {
-        case Action::kHelp:
-            std::fputs(help_text().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::kVersion:
-            std::printf("duocheck (corvane) %s\n", corvane::kVersion);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::kUsageError:
-            std::fprintf(stderr, "duocheck: %s\n%s", command_line.problem.c_str(), kUsage);
-            return 2;
-        case Action::kRun:
-            break;
+    const corvane::ProgramTexts texts{"duocheck", help_text(), kUsage};
+    if (const std::optional<int> status =
+            corvane::answer_before_run(command_line.action, texts, command_line.problem)) {
+        return *status;
     }
-    try {
-        return check(command_line.options);
-    } catch (const std::bad_alloc&) {
-        std::fputs("duocheck: out of memory\n", stderr);
-        return 1;
-    }
+    return corvane::guarded_run(
+        "duocheck", [&] { return check(command_line.options); }, false);
 }

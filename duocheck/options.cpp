@@ -42,13 +42,6 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-CommandLine usage_error(std::string problem) {
-    CommandLine line;
-    line.action = Action::kUsageError;
-    line.problem = std::move(problem);
-    return line;
-}
-
 std::optional<double> number_of(const char* text) {
     char* end = nullptr;
     errno = 0;
@@ -94,30 +87,18 @@ CommandLine read_command_line(int argc, char** argv) {
          (code = getopt_long(argc, argv, ":d:p:m:f:o:j:", kLongOptions, nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
-            case 'd':
-                o.merlin.dat = value;
-                break;
-            case 'p':
-                o.merlin.ped = value;
-                break;
-            case 'm':
-                o.merlin.map = value;
-                break;
-            case 'f':
-                o.merlin.freq = value;
-                break;
             case kPlink:
                 o.plink = value;
                 break;
             case 'o':
-                if (value.empty()) return usage_error("-o: the prefix is empty");
+                if (value.empty()) return CommandLine::refused("-o: the prefix is empty");
                 o.prefix = value;
                 break;
             case 'j': {
                 const std::optional<int> jobs = count_of(optarg);
                 if (!jobs)
-                    return usage_error("-j " + value +
-                                       ": not a number of threads (0: one a processor)");
+                    return CommandLine::refused("-j " + value +
+                                                ": not a number of threads (0: one a processor)");
                 o.threads =
                     *jobs > 0 ? *jobs
                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -126,7 +107,8 @@ CommandLine read_command_line(int argc, char** argv) {
             case kMissing:
                 o.read.conventions.missing_alleles = readers::missing_list(value);
                 if (o.read.conventions.missing_alleles.empty()) {
-                    return usage_error("--missing " + value + ": an empty code in the list");
+                    return CommandLine::refused("--missing " + value +
+                                                ": an empty code in the list");
                 }
                 break;
             case kFounderFrequencies:
@@ -135,22 +117,24 @@ CommandLine read_command_line(int argc, char** argv) {
             case kError: {
                 const std::optional<double> error = number_of(optarg);
                 if (!error || *error < 0.0 || *error >= 1.0)
-                    return usage_error("--error " + value + ": not a rate from 0 to below 1");
+                    return CommandLine::refused("--error " + value +
+                                                ": not a rate from 0 to below 1");
                 o.test.error = *error;
                 break;
             }
             case kThreshold: {
                 const std::optional<double> threshold = number_of(optarg);
                 if (!threshold || *threshold <= 1.0)
-                    return usage_error("--threshold " + value + ": not a likelihood ratio above 1");
+                    return CommandLine::refused("--threshold " + value +
+                                                ": not a likelihood ratio above 1");
                 o.test.threshold = *threshold;
                 break;
             }
             case kMinDistance: {
                 const std::optional<double> distance = number_of(optarg);
                 if (!distance || *distance < 0.0)
-                    return usage_error("--min-distance " + value +
-                                       ": not a distance in cM, 0 or more");
+                    return CommandLine::refused("--min-distance " + value +
+                                                ": not a distance in cM, 0 or more");
                 o.min_distance = *distance;
                 break;
             }
@@ -168,20 +152,18 @@ CommandLine read_command_line(int argc, char** argv) {
                 return line;
             case ':': {
                 const std::string option = argv[optind - 1];
-                return usage_error(option + " needs a value");
+                return CommandLine::refused(option + " needs a value");
             }
             default:
-                return usage_error("unknown option " + std::string(argv[optind - 1]));
+                if (readers::take_merlin_file(code, optarg, o)) break;
+                return CommandLine::refused("unknown option " + std::string(argv[optind - 1]));
         }
     }
     const int positional = argc - optind;
     if (const std::string problem = layout_problem(o, positional); !problem.empty()) {
-        return usage_error(problem);
+        return CommandLine::refused(problem);
     }
-    o.layout = !o.merlin.dat.empty() ? Layout::kMerlin
-               : !o.plink.empty()    ? Layout::kPlink
-                                     : Layout::kPreMakeped;
-    if (o.layout == Layout::kPreMakeped) o.pedfile = argv[optind];
+    readers::settle_layout(o, argv[optind]);
     return line;
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "pair_test.h"
-#include "readers.h"
+#include "program_frame.h"
+#include "study_input.h"
 
 namespace duocheck {
 
@@ -15,35 +16,26 @@ inline constexpr const char* kUsage =
     "       duocheck [options] -d DATFILE -p PEDFILE [-m MAPFILE] [-f FREQFILE]\n"
     "       duocheck [options] --plink PREFIX\n";
 
-/// Which layout the input files are in.
-enum class Layout { kPreMakeped, kMerlin, kPlink };
+/// The input layout, shared with the other programs that read a study.
+using Layout = readers::Layout;
 
-/// What the command line asks for.
-struct Options {
-    Layout layout = Layout::kPreMakeped;  ///< the input layout
-    std::string pedfile;                  ///< the pre-makeped pedigree file
-    readers::MerlinFiles merlin;          ///< MERLIN's files
-    std::string plink;                    ///< PLINK's prefix
-    readers::ReadOptions read;            ///< missing codes and the frequency source
-    std::string prefix = "duocheck";      ///< the outputs' prefix
-    TestSettings test;                    ///< error rate and threshold
-    double min_distance = 10.0;           ///< cM between markers used in the pair tests
-    bool between = false;                 ///< test pairs across families too
-    int threads = 1;                      ///< threads of the pair tests (0 asked: every
-                                          ///< processor, already resolved)
-    bool quiet = false;                   ///< no progress line
+/// What the command line asks for: the study input, then the run's own options.
+struct Options : readers::StudyInput {
+    std::string prefix = "duocheck";  ///< the outputs' prefix
+    TestSettings test;                ///< error rate and threshold
+    double min_distance = 10.0;       ///< cM between markers used in the pair tests
+    bool between = false;             ///< test pairs across families too
+    int threads = 1;                  ///< threads of the pair tests (0 asked: every
+                                      ///< processor, already resolved)
+    bool quiet = false;               ///< no progress line
 };
 
 /// What to do after reading the command line.
-enum class Action { kRun, kHelp, kVersion, kUsageError };
+using Action = corvane::Action;
 
 /// The command line read: the action, the options of a run, and what was wrong in a usage
 /// error.
-struct CommandLine {
-    Action action = Action::kRun;  ///< what to do
-    Options options;               ///< the run's options
-    std::string problem;           ///< the usage error
-};
+using CommandLine = corvane::CommandLine<Options>;
 
 /// Reads the arguments (argv[0] is the program name) with getopt_long; --help and --version
 /// act at once, the first fault is a usage error.

@@ -3,33 +3,20 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <new>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "corvane_version.h"
 #include "options.h"
 #include "outputs.h"
+#include "program_frame.h"
 #include "progress.h"
-#include "readers.h"
 #include "run.h"
+#include "study_input.h"
 
 namespace {
 
 using namespace duoscan;
-
-readers::ReadResult read_study(const Options& options, readers::Warnings& warnings) {
-    switch (options.layout) {
-        case Layout::kMerlin:
-            return readers::read_merlin(options.merlin, options.read, warnings);
-        case Layout::kPlink:
-            return readers::read_plink(options.plink, options.read, warnings);
-        case Layout::kPreMakeped:
-            break;
-    }
-    return readers::read_pre_makeped(options.pedfile, options.read, warnings);
-}
 
 std::string counted(std::size_t count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
@@ -37,7 +24,7 @@ std::string counted(std::size_t count, const char* one, const char* more) {
 
 int scan(const Options& options) {
     readers::Warnings warnings;
-    const readers::ReadResult read = read_study(options, warnings);
+    const readers::ReadResult read = readers::read_study(options, warnings);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "duoscan: warning: %s\n", warning.c_str());
     }
@@ -69,25 +56,11 @@ int scan(const Options& options) {
 
 int main(int argc, char** argv) {
     const CommandLine command_line = read_command_line(argc, argv);
-    switch (command_line.action) {
-        case Action::kHelp:
-            std::fputs(help_text().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::kVersion:
-            std::printf("duoscan (corvane) %s\n", corvane::kVersion);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::kUsageError:
-            std::fprintf(stderr, "duoscan: %s\n%s", command_line.problem.c_str(), kUsage);
-            return 2;
-        case Action::kRun:
-            break;
+    const corvane::ProgramTexts texts{"duoscan", help_text(), kUsage};
+    if (const std::optional<int> status =
+            corvane::answer_before_run(command_line.action, texts, command_line.problem)) {
+        return *status;
     }
-    try {
-        return scan(command_line.options);
-    } catch (const std::bad_alloc&) {
-        std::fputs("duoscan: out of memory\n", stderr);
-    } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "duoscan: %s\n", error.what());
-    }
-    return 1;
+    return corvane::guarded_run(
+        "duoscan", [&] { return scan(command_line.options); }, true);
 }

@@ -29,13 +29,6 @@ constexpr option kLongOptions[] = {
 // Most threads -j takes: far more than any machine's processors.
 constexpr long kMaxThreads = 1024;
 
-CommandLine usage_error(std::string problem) {
-    CommandLine line;
-    line.action = Action::kUsageError;
-    line.problem = std::move(problem);
-    return line;
-}
-
 // The checks once every option is read: one layout, its files named.
 std::string layout_problem(const Options& o, bool pedfile_given) {
     const bool merlin = !o.merlin.dat.empty() || !o.merlin.map.empty() || !o.merlin.freq.empty();
@@ -61,20 +54,8 @@ CommandLine read_command_line(int argc, char** argv) {
     optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
     for (int code; (code = getopt_long(argc, argv, "d:p:m:f:o:j:", kLongOptions, nullptr)) != -1;) {
         switch (code) {
-            case 'd':
-                o.merlin.dat = optarg;
-                break;
-            case 'p':
-                o.merlin.ped = optarg;
-                break;
-            case 'm':
-                o.merlin.map = optarg;
-                break;
-            case 'f':
-                o.merlin.freq = optarg;
-                break;
             case 'o':
-                if (*optarg == '\0') return usage_error("-o needs a prefix");
+                if (*optarg == '\0') return CommandLine::refused("-o needs a prefix");
                 o.prefix = optarg;
                 break;
             case 'j': {
@@ -83,20 +64,20 @@ CommandLine read_command_line(int argc, char** argv) {
                 const long value = std::strtol(optarg, &end, 10);
                 if (*optarg < '0' || *optarg > '9' || *end != '\0' || errno != 0 ||
                     value > kMaxThreads) {
-                    return usage_error("-j " + std::string(optarg) +
-                                       ": not a number of threads (0 for every processor, "
-                                       "at most " +
-                                       std::to_string(kMaxThreads) + ")");
+                    return CommandLine::refused("-j " + std::string(optarg) +
+                                                ": not a number of threads (0 for every processor, "
+                                                "at most " +
+                                                std::to_string(kMaxThreads) + ")");
                 }
                 o.threads = static_cast<int>(value);
                 break;
             }
             case kPlink:
-                if (*optarg == '\0') return usage_error("--plink needs a prefix");
+                if (*optarg == '\0') return CommandLine::refused("--plink needs a prefix");
                 o.plink = optarg;
                 break;
             case kSolar:
-                if (*optarg == '\0') return usage_error("--solar needs a directory");
+                if (*optarg == '\0') return CommandLine::refused("--solar needs a directory");
                 o.solar = optarg;
                 break;
             case kStrict:
@@ -108,8 +89,8 @@ CommandLine read_command_line(int argc, char** argv) {
             case kMissing:
                 o.read.conventions.missing_alleles = readers::missing_list(optarg);
                 if (o.read.conventions.missing_alleles.empty()) {
-                    return usage_error("--missing " + std::string(optarg) +
-                                       ": a comma-separated list of codes, none empty");
+                    return CommandLine::refused("--missing " + std::string(optarg) +
+                                                ": a comma-separated list of codes, none empty");
                 }
                 break;
             case kFounders:
@@ -121,30 +102,19 @@ CommandLine read_command_line(int argc, char** argv) {
             case kVersion:
                 line.action = Action::kVersion;
                 return line;
-            default: {
-                const std::string option = argv[optind - 1];
-                if (optopt != 0 && optopt != '?' &&
-                    (option.starts_with("--") || option.size() == 2)) {
-                    return usage_error(option + " needs a value");
-                }
-                return usage_error("unknown option " + option);
-            }
+            default:
+                if (readers::take_merlin_file(code, optarg, o)) break;
+                return CommandLine::refused(corvane::refused_option(argv, true));
         }
     }
     const bool pedfile_given = optind < argc;
     if (optind + 1 < argc) {
-        return usage_error("one PEDFILE only, not " + std::string(argv[optind + 1]));
+        return CommandLine::refused("one PEDFILE only, not " + std::string(argv[optind + 1]));
     }
     if (const std::string problem = layout_problem(o, pedfile_given); !problem.empty()) {
-        return usage_error(problem);
+        return CommandLine::refused(problem);
     }
-    if (!o.plink.empty()) {
-        o.layout = Layout::kPlink;
-    } else if (!o.merlin.dat.empty()) {
-        o.layout = Layout::kMerlin;
-    } else {
-        o.pedfile = argv[optind];
-    }
+    readers::settle_layout(o, argv[optind]);
     return line;
 }
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "readers.h"
+#include "program_frame.h"
+#include "study_input.h"
 
 namespace duoscan {
 
@@ -14,33 +15,24 @@ inline constexpr const char* kUsage =
     "       duoscan [options] -d DATFILE -p PEDFILE [-m MAPFILE] [-f FREQFILE]\n"
     "       duoscan [options] --plink PREFIX\n";
 
-/// The input layout asked for.
-enum class Layout { kPreMakeped, kMerlin, kPlink };
+/// The input layout, shared with the other programs that read a study.
+using Layout = readers::Layout;
 
-/// What the command line asks for.
-struct Options {
-    Layout layout = Layout::kPreMakeped;  ///< which reader
-    std::string pedfile;                  ///< PEDFILE, or -p's
-    readers::MerlinFiles merlin;          ///< -d, -p, -m, -f
-    std::string plink;                    ///< --plink's PREFIX
-    readers::ReadOptions read;            ///< --missing, --founder-frequencies
-    std::string prefix = "duoscan";       ///< -o
-    std::string solar;                    ///< --solar DIR, or ""
-    int threads = 1;                      ///< -j; 0 asks for every processor
-    bool strict = false;                  ///< --strict
-    bool quiet = false;                   ///< --quiet
+/// What the command line asks for: the study input, then the run's own options.
+struct Options : readers::StudyInput {
+    std::string prefix = "duoscan";  ///< -o
+    std::string solar;               ///< --solar DIR, or ""
+    int threads = 1;                 ///< -j; 0 asks for every processor
+    bool strict = false;             ///< --strict
+    bool quiet = false;              ///< --quiet
 };
 
 /// What to do after reading the command line.
-enum class Action { kRun, kHelp, kVersion, kUsageError };
+using Action = corvane::Action;
 
 /// The command line read: the action, the options of a run, and what was wrong in a usage
 /// error.
-struct CommandLine {
-    Action action = Action::kRun;  ///< what to do
-    Options options;               ///< the run's options
-    std::string problem;           ///< the usage error
-};
+using CommandLine = corvane::CommandLine<Options>;
 
 /// Reads the arguments (argv[0] is the program name); --help and --version act at once, the
 /// first fault is a usage error.

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "corvane_version.h"
 #include "marker.h"
 #include "options.h"
 #include "outputs.h"
 #include "pedfile.h"
+#include "program_frame.h"
 #include "standard_descriptors.h"
 #include "structure.h"
 
@@ -88,28 +88,16 @@ int prepare(const Options& options) {
 
 int main(int argc, char** argv) {
     const CommandLine command_line = read_command_line(argc, argv);
-    switch (command_line.action) {
-        case Action::kHelp:
-            std::fputs(help_text().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::kVersion:
-            std::printf("preduokin (corvane) %s\n", corvane::kVersion);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case Action::kUsageError:
-            std::fprintf(stderr, "preduokin: %s\n%s", command_line.problem.c_str(), kUsage);
-            return 2;
-        case Action::kRun:
-            break;
+    const corvane::ProgramTexts texts{"preduokin", help_text(), kUsage};
+    if (const std::optional<int> status =
+            corvane::answer_before_run(command_line.action, texts, command_line.problem)) {
+        return *status;
     }
     if (!corvane::open_standard_descriptors()) {
         std::fprintf(stderr, "preduokin: cannot open /dev/null for a closed standard stream: %s\n",
                      std::strerror(errno));
         return 1;
     }
-    try {
-        return prepare(command_line.options);
-    } catch (const std::bad_alloc&) {
-        std::fputs("preduokin: out of memory\n", stderr);
-        return 1;
-    }
+    return corvane::guarded_run(
+        "preduokin", [&] { return prepare(command_line.options); }, false);
 }

@@ -23,13 +23,6 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-CommandLine usage_error(std::string problem) {
-    CommandLine line;
-    line.action = Action::kUsageError;
-    line.problem = std::move(problem);
-    return line;
-}
-
 std::optional<int> positive_number(const char* text) {
     char* end = nullptr;
     errno = 0;
@@ -83,8 +76,8 @@ CommandLine read_command_line(int argc, char** argv) {
             case kMarker: {
                 const std::optional<int> marker = positive_number(optarg);
                 if (!marker) {
-                    return usage_error("--marker " + std::string(optarg) +
-                                       ": not a marker number (1, 2, ...)");
+                    return CommandLine::refused("--marker " + std::string(optarg) +
+                                                ": not a marker number (1, 2, ...)");
                 }
                 line.options.marker = *marker;
                 break;
@@ -95,7 +88,7 @@ CommandLine read_command_line(int argc, char** argv) {
             case kFrequencies: {
                 std::string problem;
                 line.options.frequencies = frequencies_of(optarg, problem);
-                if (!line.options.frequencies) return usage_error(problem);
+                if (!line.options.frequencies) return CommandLine::refused(problem);
                 break;
             }
             case kHelp:
@@ -104,18 +97,13 @@ CommandLine read_command_line(int argc, char** argv) {
             case kVersion:
                 line.action = Action::kVersion;
                 return line;
-            default: {
-                const std::string option = argv[optind - 1];
-                if (optopt != 0 && optopt != '?' && option.starts_with("--")) {
-                    return usage_error(option + " needs a value");
-                }
-                return usage_error("unknown option " + option);
-            }
+            default:
+                return CommandLine::refused(corvane::refused_option(argv, false));
         }
     }
-    if (optind == argc) return usage_error("no PEDFILE given");
+    if (optind == argc) return CommandLine::refused("no PEDFILE given");
     if (optind + 1 < argc)
-        return usage_error("one PEDFILE only, not " + std::string(argv[optind + 1]));
+        return CommandLine::refused("one PEDFILE only, not " + std::string(argv[optind + 1]));
     line.options.pedfile = argv[optind];
     return line;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "program_frame.h"
+
 namespace preduokin {
 
 /// The one-line synopsis a usage error prints.
@@ -24,15 +26,11 @@ struct Options {
 };
 
 /// What to do after reading the command line.
-enum class Action { kRun, kHelp, kVersion, kUsageError };
+using Action = corvane::Action;
 
 /// The command line read: the action, the options of a run, and what was wrong in a usage
 /// error.
-struct CommandLine {
-    Action action = Action::kRun;
-    Options options;
-    std::string problem;
-};
+using CommandLine = corvane::CommandLine<Options>;
 
 /// Reads the arguments (argv[0] is the program name) with getopt_long; --help and --version
 /// act at once, the first fault is a usage error.

@@ -35,10 +35,20 @@ std::size_t direct_value(std::string_view label) {
     return std::min(value, kDirectValues);
 }
 
-}  // namespace
-
 std::string sex_fault(std::string_view word) {
     return "sex " + std::string(word) + ", where 1 (or M) is male, 2 (or F) female and 0 unknown";
+}
+
+}  // namespace
+
+PersonWords person_words(const TextFile& file, const TextLine& line,
+                         const Conventions& conventions, Faults& faults) {
+    PersonWords person{line.number,   line.words[0], line.words[1], line.words[2],
+                       line.words[3], Sex::kUnknown, {}};
+    if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
+        faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
+    }
+    return person;
 }
 
 int& LabelTable::entry(std::string_view label) {

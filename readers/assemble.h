@@ -4,6 +4,7 @@
 // each made with one warning; then the checks the analysis needs before any marker is read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -52,8 +53,8 @@ class LabelTable {
     std::vector<int> lines_;
 };
 
-/// The message of a sex column that holds no sex code.
-std::string sex_fault(std::string_view word);
+/// The column of the sex in every layout, after family, person, father and mother.
+inline constexpr std::size_t kSexColumn = 4;
 
 /// One person line of any layout, read into words.
 struct PersonWords {
@@ -65,6 +66,11 @@ struct PersonWords {
     Sex sex = Sex::kUnknown;  ///< as the sex column gives it
     std::span<const std::pair<std::string_view, std::string_view>> alleles;  ///< by marker
 };
+
+/// The person of a line whose first five columns are family, person, father, mother and sex,
+/// still without alleles; a sex column that holds no sex code is noted in faults.
+PersonWords person_words(const TextFile& file, const TextLine& line,
+                         const Conventions& conventions, Faults& faults);
 
 /// Collects the person lines of a pedigree file and builds the study from them.
 class StudyBuilder {

@@ -18,7 +18,6 @@ namespace readers {
 namespace {
 
 constexpr std::size_t kLeadColumns = 5;
-constexpr std::size_t kSexColumn = 4;
 // How far given frequencies may sum from 1 before the rescaling is worth a warning.
 constexpr double kSumSlack = 1e-6;
 
@@ -242,16 +241,7 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
                                                          " columns, where family, person, father, "
                                                          "mother and sex are the least")};
             }
-            PersonWords person{line.number,
-                               line.words[0],
-                               line.words[1],
-                               line.words[2],
-                               line.words[3],
-                               Sex::kUnknown,
-                               {}};
-            if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-                faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
-            }
+            PersonWords person = person_words(file, line, conventions, faults);
             marker_words(file, line, columns, alleles);
             person.alleles = alleles;
             builder.add(person);

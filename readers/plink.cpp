@@ -14,7 +14,6 @@ namespace readers {
 namespace {
 
 constexpr std::size_t kLeadColumns = 6;
-constexpr std::size_t kSexColumn = 4;
 
 std::vector<StudyMarker> read_map(const std::string& path, Faults& faults) {
     TextFile file(path);
@@ -62,12 +61,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
                           std::to_string(columns));
             continue;
         }
-        PersonWords person{
-            line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown,
-            {}};
-        if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-            faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
-        }
+        PersonWords person = person_words(file, line, conventions, faults);
         alleles.clear();
         for (std::size_t m = 0; m < markers.size(); ++m) {
             alleles.emplace_back(line.words[kLeadColumns + 2 * m],

@@ -12,7 +12,6 @@ namespace {
 
 // Family, person, father, mother, sex and affection come before the alleles.
 constexpr std::size_t kLeadColumns = 6;
-constexpr std::size_t kSexColumn = 4;
 
 // The number of markers a line holds; throws ReadError when its columns cannot be alleles.
 std::size_t markers_of(const TextFile& file, const TextLine& line) {
@@ -56,16 +55,7 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
                                                          std::to_string(first_line) + " has " +
                                                          std::to_string(markers))};
             }
-            PersonWords person{line.number,
-                               line.words[0],
-                               line.words[1],
-                               line.words[2],
-                               line.words[3],
-                               Sex::kUnknown,
-                               {}};
-            if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
-                faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
-            }
+            PersonWords person = person_words(file, line, conventions, faults);
             alleles.clear();
             for (std::size_t m = 0; m < markers; ++m) {
                 alleles.emplace_back(line.words[kLeadColumns + 2 * m],

@@ -1,0 +1,54 @@
+// The frame every program runs in: --help, --version and a usage error answered before the
+// run, the run itself guarded so that running out of memory ends it with a message, and the
+// getopt_long faults told as a usage error.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace corvane {
+
+/// What to do after reading the command line.
+enum class Action { kRun, kHelp, kVersion, kUsageError };
+
+/// The command line read: the action, the options of a run, and what was wrong in a usage
+/// error.
+template <class Options>
+struct CommandLine {
+    Action action = Action::kRun;  ///< what to do
+    Options options;               ///< the run's options
+    std::string problem;           ///< the usage error
+
+    /// The command line of a usage error with problem.
+    static CommandLine refused(std::string problem) {
+        CommandLine line;
+        line.action = Action::kUsageError;
+        line.problem = std::move(problem);
+        return line;
+    }
+};
+
+/// What a program prints before a run: its name, the --help text and the usage synopsis.
+struct ProgramTexts {
+    const char* name;   ///< the program's name, the prefix of every message
+    std::string help;   ///< the text --help prints
+    const char* usage;  ///< the synopsis a usage error prints
+};
+
+/// Answers --help, --version or a usage error (with its problem) and gives the exit status;
+/// nothing for kRun.
+std::optional<int> answer_before_run(Action action, const ProgramTexts& texts,
+                                     const std::string& problem);
+
+/// Runs run and gives its status; out of memory ends it with status 1 and a message, and so
+/// does a std::runtime_error when runtime_errors is true.
+int guarded_run(const char* name, const std::function<int()>& run, bool runtime_errors);
+
+/// The usage problem of the option getopt_long has just refused (returned '?' or ':' for),
+/// argv[optind - 1]: "OPTION needs a value" or "unknown option OPTION". short_options tells
+/// whether a two-character option such as -d can be one that lacks its value.
+std::string refused_option(char** argv, bool short_options);
+
+}  // namespace corvane
