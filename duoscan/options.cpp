@@ -12,6 +12,9 @@ namespace {
 
 enum OptionCode { kPlink = 1, kSolar, kStrict, kQuiet, kMissing, kFounders, kHelp, kVersion };
 
+// The short options: each takes a value.
+constexpr const char* kShortOptions = "d:p:m:f:o:j:";
+
 constexpr option kLongOptions[] = {
     {"plink", required_argument, nullptr, kPlink},
     {"solar", required_argument, nullptr, kSolar},
@@ -52,7 +55,7 @@ CommandLine read_command_line(int argc, char** argv) {
     Options& o = line.options;
     opterr = 0;
     optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
-    for (int code; (code = getopt_long(argc, argv, "d:p:m:f:o:j:", kLongOptions, nullptr)) != -1;) {
+    for (int code; (code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1;) {
         switch (code) {
             case 'o':
                 if (*optarg == '\0') return CommandLine::refused("-o needs a prefix");
@@ -104,7 +107,7 @@ CommandLine read_command_line(int argc, char** argv) {
                 return line;
             default:
                 if (readers::take_merlin_file(code, optarg, o)) break;
-                return CommandLine::refused(corvane::refused_option(argv, true));
+                return CommandLine::refused(corvane::refused_option(argv, kShortOptions));
         }
     }
     const bool pedfile_given = optind < argc;

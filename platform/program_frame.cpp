@@ -40,10 +40,19 @@ int guarded_run(const char* name, const std::function<int()>& run, bool runtime_
     return 1;
 }
 
-std::string refused_option(char** argv, bool short_options) {
+std::string refused_option(char** argv, std::string_view short_options) {
     const std::string option = argv[optind - 1];
+    const std::size_t at = optopt > 0 && optopt != ':' ? short_options.find(static_cast<char>(optopt))
+                                                       : std::string_view::npos;
+    const bool takes_value = at != std::string_view::npos && at + 1 < short_options.size() &&
+                             short_options[at + 1] == ':';
+    // getopt_long refuses "--strict=3" of an option without a value in the same way.
+    if (option.starts_with("--") && option.find('=') != std::string::npos && optopt != 0 &&
+        optopt != '?') {
+        return option.substr(0, option.find('=')) + " takes no value";
+    }
     if (optopt != 0 && optopt != '?' &&
-        (option.starts_with("--") || (short_options && option.size() == 2))) {
+        (option.starts_with("--") || (option.size() == 2 && takes_value))) {
         return option + " needs a value";
     }
     return "unknown option " + option;

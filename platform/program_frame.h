@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace corvane {
@@ -47,8 +48,10 @@ std::optional<int> answer_before_run(Action action, const ProgramTexts& texts,
 int guarded_run(const char* name, const std::function<int()>& run, bool runtime_errors);
 
 /// The usage problem of the option getopt_long has just refused (returned '?' or ':' for),
-/// argv[optind - 1]: "OPTION needs a value" or "unknown option OPTION". short_options tells
-/// whether a two-character option such as -d can be one that lacks its value.
-std::string refused_option(char** argv, bool short_options);
+/// argv[optind - 1]: "OPTION needs a value", "OPTION takes no value" (--quiet=1) or "unknown
+/// option OPTION". short_options is the
+/// program's getopt option string ("d:p:" say, "" for none): a short option lacks its value
+/// only when it is one of those that take one.
+std::string refused_option(char** argv, std::string_view short_options);
 
 }  // namespace corvane

@@ -98,7 +98,7 @@ CommandLine read_command_line(int argc, char** argv) {
                 line.action = Action::kVersion;
                 return line;
             default:
-                return CommandLine::refused(corvane::refused_option(argv, false));
+                return CommandLine::refused(corvane::refused_option(argv, ""));
         }
     }
     if (optind == argc) return CommandLine::refused("no PEDFILE given");
