@@ -4,13 +4,13 @@
 
 namespace readers {
 
-namespace {
-
 std::string listing(const std::vector<std::string>& ids) {
     std::string text;
     for (const std::string& id : ids) text += (text.empty() ? "" : ", ") + id;
     return text;
 }
+
+namespace {
 
 std::string label_free(const std::unordered_map<std::string, int>& taken, std::string id) {
     while (taken.contains(id)) id += "'";

@@ -108,4 +108,7 @@ class StudyBuilder {
     std::unordered_map<std::string, std::size_t> family_index_;
 };
 
+/// The persons named, as "a, b, c", for a message.
+std::string listing(const std::vector<std::string>& ids);
+
 }  // namespace readers

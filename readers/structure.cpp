@@ -9,12 +9,6 @@ namespace readers {
 
 namespace {
 
-std::string listing(const std::vector<std::string>& ids) {
-    std::string text;
-    for (const std::string& id : ids) text += (text.empty() ? "" : ", ") + id;
-    return text;
-}
-
 const char* sex_name(Sex sex) { return sex == Sex::kMale ? "male" : "female"; }
 
 // The line that names a person: their own, or the first child's for an added parent.
