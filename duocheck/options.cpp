@@ -3,33 +3,23 @@
 #include <getopt.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <thread>
 
 namespace duocheck {
 
 namespace {
 
-enum OptionCode {
-    kPlink = 256,
-    kMissing,
-    kFounderFrequencies,
-    kError,
-    kThreshold,
-    kMinDistance,
-    kBetween,
-    kQuiet,
-    kHelp,
-    kVersion
-};
+enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kQuiet, kHelp, kVersion };
 
-constexpr option kLongOptions[] = {
-    {"plink", required_argument, nullptr, kPlink},
-    {"missing", required_argument, nullptr, kMissing},
-    {"founder-frequencies", no_argument, nullptr, kFounderFrequencies},
+constexpr const char* kShortOptions = "d:p:m:f:o:j:";
+static_assert(std::string_view(kShortOptions).starts_with(readers::kStudyShortOptions));
+
+constexpr option kOwnOptions[] = {
     {"error", required_argument, nullptr, kError},
     {"threshold", required_argument, nullptr, kThreshold},
     {"min-distance", required_argument, nullptr, kMinDistance},
@@ -39,8 +29,9 @@ constexpr option kLongOptions[] = {
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
 };
+
+constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
 
 std::optional<double> number_of(const char* text) {
     char* end = nullptr;
@@ -48,32 +39,6 @@ std::optional<double> number_of(const char* text) {
     const double value = std::strtod(text, &end);
     if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::optional<int> count_of(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > INT_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
-// The files of the command line, checked against each other once all are read.
-std::string layout_problem(const Options& o, int positional) {
-    const bool merlin = !o.merlin.dat.empty() || !o.merlin.ped.empty();
-    if ((!o.merlin.map.empty() || !o.merlin.freq.empty()) && !merlin) {
-        return "-m and -f belong to MERLIN's layout, with -d DATFILE -p PEDFILE";
-    }
-    if (merlin && o.merlin.dat.empty()) return "-p PEDFILE needs -d DATFILE";
-    if (merlin && o.merlin.ped.empty()) return "-d DATFILE needs -p PEDFILE";
-    if (merlin + !o.plink.empty() + (positional > 0) > 1) {
-        return "one input only: PEDFILE, -d DATFILE -p PEDFILE, or --plink PREFIX";
-    }
-    if (positional > 1) return "one PEDFILE only";
-    if (!merlin && o.plink.empty() && positional == 0) return "no PEDFILE given";
-    return {};
 }
 
 }  // namespace
@@ -84,36 +49,21 @@ CommandLine read_command_line(int argc, char** argv) {
     opterr = 0;
     optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
     for (int code;
-         (code = getopt_long(argc, argv, ":d:p:m:f:o:j:", kLongOptions, nullptr)) != -1;) {
+         (code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
-            case kPlink:
-                o.plink = value;
-                break;
             case 'o':
                 if (value.empty()) return CommandLine::refused("-o: the prefix is empty");
                 o.prefix = value;
                 break;
             case 'j': {
-                const std::optional<int> jobs = count_of(optarg);
-                if (!jobs)
-                    return CommandLine::refused("-j " + value +
-                                                ": not a number of threads (0: one a processor)");
+                const std::optional<int> jobs = corvane::thread_count(optarg);
+                if (!jobs) return CommandLine::refused(corvane::thread_count_problem(optarg));
                 o.threads =
                     *jobs > 0 ? *jobs
                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
                 break;
             }
-            case kMissing:
-                o.read.conventions.missing_alleles = readers::missing_list(value);
-                if (o.read.conventions.missing_alleles.empty()) {
-                    return CommandLine::refused("--missing " + value +
-                                                ": an empty code in the list");
-                }
-                break;
-            case kFounderFrequencies:
-                o.read.frequencies = readers::FrequencySource::kTypedFounders;
-                break;
             case kError: {
                 const std::optional<double> error = number_of(optarg);
                 if (!error || *error < 0.0 || *error >= 1.0)
@@ -150,17 +100,16 @@ CommandLine read_command_line(int argc, char** argv) {
             case kVersion:
                 line.action = Action::kVersion;
                 return line;
-            case ':': {
-                const std::string option = argv[optind - 1];
-                return CommandLine::refused(option + " needs a value");
-            }
             default:
-                if (readers::take_merlin_file(code, optarg, o)) break;
-                return CommandLine::refused("unknown option " + std::string(argv[optind - 1]));
+                if (const auto problem = readers::take_study_option(code, optarg, o)) {
+                    if (!problem->empty()) return CommandLine::refused(*problem);
+                    break;
+                }
+                return CommandLine::refused(corvane::refused_option(argv, kShortOptions));
         }
     }
-    const int positional = argc - optind;
-    if (const std::string problem = layout_problem(o, positional); !problem.empty()) {
+    const std::span<char* const> positional(argv + optind, argv + argc);
+    if (const std::string problem = readers::layout_problem(o, positional); !problem.empty()) {
         return CommandLine::refused(problem);
     }
     readers::settle_layout(o, argv[optind]);

@@ -2,51 +2,31 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string_view>
 
 namespace duoscan {
 
 namespace {
 
-enum OptionCode { kPlink = 1, kSolar, kStrict, kQuiet, kMissing, kFounders, kHelp, kVersion };
+enum OptionCode { kSolar = 1, kStrict, kQuiet, kHelp, kVersion };
 
 // The short options: each takes a value.
 constexpr const char* kShortOptions = "d:p:m:f:o:j:";
+static_assert(std::string_view(kShortOptions).starts_with(readers::kStudyShortOptions));
 
-constexpr option kLongOptions[] = {
-    {"plink", required_argument, nullptr, kPlink},
+constexpr option kOwnOptions[] = {
     {"solar", required_argument, nullptr, kSolar},
     {"strict", no_argument, nullptr, kStrict},
     {"quiet", no_argument, nullptr, kQuiet},
-    {"missing", required_argument, nullptr, kMissing},
-    {"founder-frequencies", no_argument, nullptr, kFounders},
     {"jobs", required_argument, nullptr, 'j'},
     {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
 };
 
-// Most threads -j takes: far more than any machine's processors.
-constexpr long kMaxThreads = 1024;
-
-// The checks once every option is read: one layout, its files named.
-std::string layout_problem(const Options& o, bool pedfile_given) {
-    const bool merlin = !o.merlin.dat.empty() || !o.merlin.map.empty() || !o.merlin.freq.empty();
-    if (!o.plink.empty() && (merlin || pedfile_given || !o.merlin.ped.empty())) {
-        return "--plink takes no other input files";
-    }
-    if (merlin && o.merlin.dat.empty()) return "-m and -f need -d DATFILE and -p PEDFILE";
-    if (!o.merlin.dat.empty() && o.merlin.ped.empty()) return "-d needs -p PEDFILE";
-    if (!o.merlin.ped.empty() && o.merlin.dat.empty()) return "-p needs -d DATFILE";
-    if (!o.merlin.dat.empty() && pedfile_given) {
-        return "a PEDFILE argument and -d/-p: give one layout";
-    }
-    if (o.plink.empty() && o.merlin.dat.empty() && !pedfile_given) return "no PEDFILE given";
-    return "";
-}
+constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
 
 }  // namespace
 
@@ -55,30 +35,19 @@ CommandLine read_command_line(int argc, char** argv) {
     Options& o = line.options;
     opterr = 0;
     optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
-    for (int code; (code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1;) {
+    for (int code;
+         (code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), nullptr)) != -1;) {
         switch (code) {
             case 'o':
                 if (*optarg == '\0') return CommandLine::refused("-o needs a prefix");
                 o.prefix = optarg;
                 break;
             case 'j': {
-                char* end = nullptr;
-                errno = 0;
-                const long value = std::strtol(optarg, &end, 10);
-                if (*optarg < '0' || *optarg > '9' || *end != '\0' || errno != 0 ||
-                    value > kMaxThreads) {
-                    return CommandLine::refused("-j " + std::string(optarg) +
-                                                ": not a number of threads (0 for every processor, "
-                                                "at most " +
-                                                std::to_string(kMaxThreads) + ")");
-                }
-                o.threads = static_cast<int>(value);
+                const std::optional<int> threads = corvane::thread_count(optarg);
+                if (!threads) return CommandLine::refused(corvane::thread_count_problem(optarg));
+                o.threads = *threads;
                 break;
             }
-            case kPlink:
-                if (*optarg == '\0') return CommandLine::refused("--plink needs a prefix");
-                o.plink = optarg;
-                break;
             case kSolar:
                 if (*optarg == '\0') return CommandLine::refused("--solar needs a directory");
                 o.solar = optarg;
@@ -89,16 +58,6 @@ CommandLine read_command_line(int argc, char** argv) {
             case kQuiet:
                 o.quiet = true;
                 break;
-            case kMissing:
-                o.read.conventions.missing_alleles = readers::missing_list(optarg);
-                if (o.read.conventions.missing_alleles.empty()) {
-                    return CommandLine::refused("--missing " + std::string(optarg) +
-                                                ": a comma-separated list of codes, none empty");
-                }
-                break;
-            case kFounders:
-                o.read.frequencies = readers::FrequencySource::kTypedFounders;
-                break;
             case kHelp:
                 line.action = Action::kHelp;
                 return line;
@@ -106,15 +65,15 @@ CommandLine read_command_line(int argc, char** argv) {
                 line.action = Action::kVersion;
                 return line;
             default:
-                if (readers::take_merlin_file(code, optarg, o)) break;
+                if (const auto problem = readers::take_study_option(code, optarg, o)) {
+                    if (!problem->empty()) return CommandLine::refused(*problem);
+                    break;
+                }
                 return CommandLine::refused(corvane::refused_option(argv, kShortOptions));
         }
     }
-    const bool pedfile_given = optind < argc;
-    if (optind + 1 < argc) {
-        return CommandLine::refused("one PEDFILE only, not " + std::string(argv[optind + 1]));
-    }
-    if (const std::string problem = layout_problem(o, pedfile_given); !problem.empty()) {
+    const std::span<char* const> positional(argv + optind, argv + argc);
+    if (const std::string problem = readers::layout_problem(o, positional); !problem.empty()) {
         return CommandLine::refused(problem);
     }
     readers::settle_layout(o, argv[optind]);

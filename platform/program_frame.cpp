@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -38,6 +40,21 @@ int guarded_run(const char* name, const std::function<int()>& run, bool runtime_
         std::fprintf(stderr, "%s: %s\n", name, error.what());
     }
     return 1;
+}
+
+std::optional<int> thread_count(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > kMaxThreads) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+std::string thread_count_problem(const char* text) {
+    return "-j " + std::string(text) + ": not a number of threads (0 for every processor, at most " +
+           std::to_string(kMaxThreads) + ")";
 }
 
 std::string refused_option(char** argv, std::string_view short_options) {

@@ -3,6 +3,10 @@
 // getopt_long faults told as a usage error.
 #pragma once
 
+#include <getopt.h>
+
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +50,28 @@ std::optional<int> answer_before_run(Action action, const ProgramTexts& texts,
 /// Runs run and gives its status; out of memory ends it with status 1 and a message, and so
 /// does a std::runtime_error when runtime_errors is true.
 int guarded_run(const char* name, const std::function<int()>& run, bool runtime_errors);
+
+/// getopt_long's table of long options: those shared with other programs, the program's own,
+/// and the zero row that ends the table.
+template <std::size_t Shared, std::size_t Own>
+constexpr std::array<option, Shared + Own + 1> long_options(const option (&shared)[Shared],
+                                                            const option (&own)[Own]) {
+    std::array<option, Shared + Own + 1> table{};
+    for (std::size_t i = 0; i < Shared; ++i) table[i] = shared[i];
+    for (std::size_t i = 0; i < Own; ++i) table[Shared + i] = own[i];
+    table[Shared + Own] = {nullptr, 0, nullptr, 0};
+    return table;
+}
+
+/// Most threads -j takes: far more than any machine's processors.
+inline constexpr int kMaxThreads = 1024;
+
+/// The thread count of "-j text", 0 asking for every processor; nothing when text is not a
+/// count from 0 to kMaxThreads.
+std::optional<int> thread_count(const char* text);
+
+/// The usage problem of "-j text" when text is not a thread count.
+std::string thread_count_problem(const char* text);
 
 /// The usage problem of the option getopt_long has just refused (returned '?' or ':' for),
 /// argv[optind - 1]: "OPTION needs a value", "OPTION takes no value" (--quiet=1) or "unknown

@@ -2,23 +2,54 @@
 
 namespace readers {
 
-bool take_merlin_file(int code, const char* value, StudyInput& input) {
+std::optional<std::string> take_study_option(int code, const char* value, StudyInput& input) {
     switch (code) {
         case 'd':
             input.merlin.dat = value;
-            return true;
+            break;
         case 'p':
             input.merlin.ped = value;
-            return true;
+            break;
         case 'm':
             input.merlin.map = value;
-            return true;
+            break;
         case 'f':
             input.merlin.freq = value;
-            return true;
+            break;
+        case kPlinkOption:
+            if (*value == '\0') return "--plink needs a prefix";
+            input.plink = value;
+            break;
+        case kMissingOption:
+            input.read.conventions.missing_alleles = missing_list(value);
+            if (input.read.conventions.missing_alleles.empty()) {
+                return "--missing " + std::string(value) +
+                       ": a comma-separated list of codes, none empty";
+            }
+            break;
+        case kFounderFrequenciesOption:
+            input.read.frequencies = FrequencySource::kTypedFounders;
+            break;
         default:
-            return false;
+            return std::nullopt;
     }
+    return "";
+}
+
+std::string layout_problem(const StudyInput& input, std::span<char* const> positional) {
+    const MerlinFiles& merlin = input.merlin;
+    const bool merlin_given = !merlin.dat.empty() || !merlin.ped.empty();
+    if ((!merlin.map.empty() || !merlin.freq.empty()) && !merlin_given) {
+        return "-m and -f belong to MERLIN's layout, with -d DATFILE -p PEDFILE";
+    }
+    if (merlin_given && merlin.dat.empty()) return "-p PEDFILE needs -d DATFILE";
+    if (merlin_given && merlin.ped.empty()) return "-d DATFILE needs -p PEDFILE";
+    if (merlin_given + !input.plink.empty() + !positional.empty() > 1) {
+        return "one input only: PEDFILE, -d DATFILE -p PEDFILE, or --plink PREFIX";
+    }
+    if (positional.size() > 1) return "one PEDFILE only, not " + std::string(positional[1]);
+    if (!merlin_given && input.plink.empty() && positional.empty()) return "no PEDFILE given";
+    return "";
 }
 
 void settle_layout(StudyInput& input, const char* pedfile) {

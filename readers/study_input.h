@@ -2,7 +2,12 @@
 // the command line, and the read options; and the reading of the study from them.
 #pragma once
 
+#include <getopt.h>
+
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "readers.h"
 
@@ -20,9 +25,28 @@ struct StudyInput {
     ReadOptions read;                     ///< missing codes and the frequency source
 };
 
-/// Takes -d, -p, -m or -f (code, the option's letter) naming one of MERLIN's files; false for
-/// any other code.
-bool take_merlin_file(int code, const char* value, StudyInput& input);
+/// The codes getopt_long gives the study input's long options, out of the way of every
+/// program's own.
+enum StudyOptionCode { kPlinkOption = 0x200, kMissingOption, kFounderFrequenciesOption };
+
+/// The study input's long options, for a program's table (corvane::long_options).
+inline constexpr option kStudyLongOptions[] = {
+    {"plink", required_argument, nullptr, kPlinkOption},
+    {"missing", required_argument, nullptr, kMissingOption},
+    {"founder-frequencies", no_argument, nullptr, kFounderFrequenciesOption},
+};
+
+/// The study input's short options, MERLIN's four files, which begin a program's getopt string.
+inline constexpr std::string_view kStudyShortOptions = "d:p:m:f:";
+
+/// Takes an option of the study input (code as getopt_long gives it, value its optarg):
+/// nothing when the option is another's, else the usage problem of its value, empty when it is
+/// taken.
+std::optional<std::string> take_study_option(int code, const char* value, StudyInput& input);
+
+/// What is wrong with the input files a command line names, empty when they name exactly one
+/// layout; positional holds the arguments after the options.
+std::string layout_problem(const StudyInput& input, std::span<char* const> positional);
 
 /// Sets the layout from the files named, once they are checked to name one layout: MERLIN's
 /// with -d, PLINK's with --plink, else the pre-makeped pedfile (the positional argument).
