@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <thread>
 
@@ -108,11 +107,8 @@ CommandLine read_command_line(int argc, char** argv) {
                 return CommandLine::refused(corvane::refused_option(argv, kShortOptions));
         }
     }
-    const std::span<char* const> positional(argv + optind, argv + argc);
-    if (const std::string problem = readers::layout_problem(o, positional); !problem.empty()) {
-        return CommandLine::refused(problem);
-    }
-    readers::settle_layout(o, argv[optind]);
+    const std::string problem = readers::settle_layout(o, {argv + optind, argv + argc});
+    if (!problem.empty()) return CommandLine::refused(problem);
     return line;
 }
 

@@ -3,7 +3,6 @@
 #include <getopt.h>
 
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace duoscan {
@@ -72,11 +71,8 @@ CommandLine read_command_line(int argc, char** argv) {
                 return CommandLine::refused(corvane::refused_option(argv, kShortOptions));
         }
     }
-    const std::span<char* const> positional(argv + optind, argv + argc);
-    if (const std::string problem = readers::layout_problem(o, positional); !problem.empty()) {
-        return CommandLine::refused(problem);
-    }
-    readers::settle_layout(o, argv[optind]);
+    const std::string problem = readers::settle_layout(o, {argv + optind, argv + argc});
+    if (!problem.empty()) return CommandLine::refused(problem);
     return line;
 }
 

@@ -36,6 +36,8 @@ std::optional<std::string> take_study_option(int code, const char* value, StudyI
     return "";
 }
 
+namespace {
+
 std::string layout_problem(const StudyInput& input, std::span<char* const> positional) {
     const MerlinFiles& merlin = input.merlin;
     const bool merlin_given = !merlin.dat.empty() || !merlin.ped.empty();
@@ -52,14 +54,19 @@ std::string layout_problem(const StudyInput& input, std::span<char* const> posit
     return "";
 }
 
-void settle_layout(StudyInput& input, const char* pedfile) {
+}  // namespace
+
+std::string settle_layout(StudyInput& input, std::span<char* const> positional) {
+    std::string problem = layout_problem(input, positional);
+    if (!problem.empty()) return problem;
     if (!input.merlin.dat.empty()) {
         input.layout = Layout::kMerlin;
     } else if (!input.plink.empty()) {
         input.layout = Layout::kPlink;
     } else {
-        input.pedfile = pedfile;
+        input.pedfile = positional[0];
     }
+    return problem;
 }
 
 ReadResult read_study(const StudyInput& input, Warnings& warnings) {

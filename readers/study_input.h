@@ -44,13 +44,10 @@ inline constexpr std::string_view kStudyShortOptions = "d:p:m:f:";
 /// taken.
 std::optional<std::string> take_study_option(int code, const char* value, StudyInput& input);
 
-/// What is wrong with the input files a command line names, empty when they name exactly one
-/// layout; positional holds the arguments after the options.
-std::string layout_problem(const StudyInput& input, std::span<char* const> positional);
-
-/// Sets the layout from the files named, once they are checked to name one layout: MERLIN's
-/// with -d, PLINK's with --plink, else the pre-makeped pedfile (the positional argument).
-void settle_layout(StudyInput& input, const char* pedfile);
+/// Settles the layout once the options are read, positional holding the arguments after them:
+/// MERLIN's with -d, PLINK's with --plink, else the pre-makeped PEDFILE. Gives what is wrong
+/// with the input files named, empty when they name exactly one layout.
+std::string settle_layout(StudyInput& input, std::span<char* const> positional);
 
 /// Reads the study from the files of the input's layout; warnings collects what was repaired.
 ReadResult read_study(const StudyInput& input, Warnings& warnings);
