@@ -1,7 +1,6 @@
 #include "options.h"
 
-#include <getopt.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +12,7 @@ namespace duocheck {
 
 namespace {
 
-enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kQuiet, kHelp, kVersion };
+enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kQuiet };
 
 constexpr const char* kShortOptions = "d:p:m:f:o:j:";
 static_assert(std::string_view(kShortOptions).starts_with(readers::kStudyShortOptions));
@@ -26,8 +25,6 @@ constexpr option kOwnOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, kQuiet},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -40,76 +37,64 @@ std::optional<double> number_of(const char* text) {
     return value;
 }
 
+// Takes an option of duocheck's own: nothing when code is none of them, else the usage problem
+// of its value, empty when it is taken.
+std::optional<std::string> take_own_option(int code, const char* text, Options& o) {
+    const std::string value = text != nullptr ? text : "";
+    switch (code) {
+        case 'o':
+            if (value.empty()) return "-o: the prefix is empty";
+            o.prefix = value;
+            break;
+        case 'j': {
+            const std::optional<int> jobs = corvane::thread_count(text);
+            if (!jobs) return corvane::thread_count_problem(text);
+            o.threads = *jobs > 0
+                            ? *jobs
+                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+            break;
+        }
+        case kError: {
+            const std::optional<double> error = number_of(text);
+            if (!error || *error < 0.0 || *error >= 1.0) {
+                return "--error " + value + ": not a rate from 0 to below 1";
+            }
+            o.test.error = *error;
+            break;
+        }
+        case kThreshold: {
+            const std::optional<double> threshold = number_of(text);
+            if (!threshold || *threshold <= 1.0) {
+                return "--threshold " + value + ": not a likelihood ratio above 1";
+            }
+            o.test.threshold = *threshold;
+            break;
+        }
+        case kMinDistance: {
+            const std::optional<double> distance = number_of(text);
+            if (!distance || *distance < 0.0) {
+                return "--min-distance " + value + ": not a distance in cM, 0 or more";
+            }
+            o.min_distance = *distance;
+            break;
+        }
+        case kBetween:
+            o.between = true;
+            break;
+        case kQuiet:
+            o.quiet = true;
+            break;
+        default:
+            return std::nullopt;
+    }
+    return "";
+}
+
 }  // namespace
 
 CommandLine read_command_line(int argc, char** argv) {
-    CommandLine line;
-    Options& o = line.options;
-    opterr = 0;
-    optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
-    for (int code;
-         (code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), nullptr)) != -1;) {
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (code) {
-            case 'o':
-                if (value.empty()) return CommandLine::refused("-o: the prefix is empty");
-                o.prefix = value;
-                break;
-            case 'j': {
-                const std::optional<int> jobs = corvane::thread_count(optarg);
-                if (!jobs) return CommandLine::refused(corvane::thread_count_problem(optarg));
-                o.threads =
-                    *jobs > 0 ? *jobs
-                              : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-                break;
-            }
-            case kError: {
-                const std::optional<double> error = number_of(optarg);
-                if (!error || *error < 0.0 || *error >= 1.0)
-                    return CommandLine::refused("--error " + value +
-                                                ": not a rate from 0 to below 1");
-                o.test.error = *error;
-                break;
-            }
-            case kThreshold: {
-                const std::optional<double> threshold = number_of(optarg);
-                if (!threshold || *threshold <= 1.0)
-                    return CommandLine::refused("--threshold " + value +
-                                                ": not a likelihood ratio above 1");
-                o.test.threshold = *threshold;
-                break;
-            }
-            case kMinDistance: {
-                const std::optional<double> distance = number_of(optarg);
-                if (!distance || *distance < 0.0)
-                    return CommandLine::refused("--min-distance " + value +
-                                                ": not a distance in cM, 0 or more");
-                o.min_distance = *distance;
-                break;
-            }
-            case kBetween:
-                o.between = true;
-                break;
-            case kQuiet:
-                o.quiet = true;
-                break;
-            case kHelp:
-                line.action = Action::kHelp;
-                return line;
-            case kVersion:
-                line.action = Action::kVersion;
-                return line;
-            default:
-                if (const auto problem = readers::take_study_option(code, optarg, o)) {
-                    if (!problem->empty()) return CommandLine::refused(*problem);
-                    break;
-                }
-                return CommandLine::refused(corvane::refused_option(argv, kShortOptions));
-        }
-    }
-    const std::string problem = readers::settle_layout(o, {argv + optind, argv + argc});
-    if (!problem.empty()) return CommandLine::refused(problem);
-    return line;
+    return readers::read_study_command_line<Options>(argc, argv, kShortOptions,
+                                                     kLongOptions.data(), take_own_option);
 }
 
 std::string help_text() {

@@ -1,7 +1,5 @@
 #include "options.h"
 
-#include <getopt.h>
-
 #include <optional>
 #include <string_view>
 
@@ -9,7 +7,7 @@ namespace duoscan {
 
 namespace {
 
-enum OptionCode { kSolar = 1, kStrict, kQuiet, kHelp, kVersion };
+enum OptionCode { kSolar = 1, kStrict, kQuiet };
 
 // The short options: each takes a value.
 constexpr const char* kShortOptions = "d:p:m:f:o:j:";
@@ -21,59 +19,45 @@ constexpr option kOwnOptions[] = {
     {"quiet", no_argument, nullptr, kQuiet},
     {"jobs", required_argument, nullptr, 'j'},
     {"output", required_argument, nullptr, 'o'},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
 
+// Takes an option of duoscan's own: nothing when code is none of them, else the usage problem
+// of its value, empty when it is taken.
+std::optional<std::string> take_own_option(int code, const char* value, Options& o) {
+    switch (code) {
+        case 'o':
+            if (*value == '\0') return "-o needs a prefix";
+            o.prefix = value;
+            break;
+        case 'j': {
+            const std::optional<int> threads = corvane::thread_count(value);
+            if (!threads) return corvane::thread_count_problem(value);
+            o.threads = *threads;
+            break;
+        }
+        case kSolar:
+            if (*value == '\0') return "--solar needs a directory";
+            o.solar = value;
+            break;
+        case kStrict:
+            o.strict = true;
+            break;
+        case kQuiet:
+            o.quiet = true;
+            break;
+        default:
+            return std::nullopt;
+    }
+    return "";
+}
+
 }  // namespace
 
 CommandLine read_command_line(int argc, char** argv) {
-    CommandLine line;
-    Options& o = line.options;
-    opterr = 0;
-    optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
-    for (int code;
-         (code = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), nullptr)) != -1;) {
-        switch (code) {
-            case 'o':
-                if (*optarg == '\0') return CommandLine::refused("-o needs a prefix");
-                o.prefix = optarg;
-                break;
-            case 'j': {
-                const std::optional<int> threads = corvane::thread_count(optarg);
-                if (!threads) return CommandLine::refused(corvane::thread_count_problem(optarg));
-                o.threads = *threads;
-                break;
-            }
-            case kSolar:
-                if (*optarg == '\0') return CommandLine::refused("--solar needs a directory");
-                o.solar = optarg;
-                break;
-            case kStrict:
-                o.strict = true;
-                break;
-            case kQuiet:
-                o.quiet = true;
-                break;
-            case kHelp:
-                line.action = Action::kHelp;
-                return line;
-            case kVersion:
-                line.action = Action::kVersion;
-                return line;
-            default:
-                if (const auto problem = readers::take_study_option(code, optarg, o)) {
-                    if (!problem->empty()) return CommandLine::refused(*problem);
-                    break;
-                }
-                return CommandLine::refused(corvane::refused_option(argv, kShortOptions));
-        }
-    }
-    const std::string problem = readers::settle_layout(o, {argv + optind, argv + argc});
-    if (!problem.empty()) return CommandLine::refused(problem);
-    return line;
+    return readers::read_study_command_line<Options>(argc, argv, kShortOptions,
+                                                     kLongOptions.data(), take_own_option);
 }
 
 std::string help_text() {

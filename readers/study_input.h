@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "program_frame.h"
 #include "readers.h"
 
 namespace readers {
@@ -25,15 +27,24 @@ struct StudyInput {
     ReadOptions read;                     ///< missing codes and the frequency source
 };
 
-/// The codes getopt_long gives the study input's long options, out of the way of every
-/// program's own.
-enum StudyOptionCode { kPlinkOption = 0x200, kMissingOption, kFounderFrequenciesOption };
+/// The codes getopt_long gives the long options every program that reads a study takes, out of
+/// the way of each program's own.
+enum StudyOptionCode {
+    kPlinkOption = 0x200,
+    kMissingOption,
+    kFounderFrequenciesOption,
+    kHelpOption,
+    kVersionOption
+};
 
-/// The study input's long options, for a program's table (corvane::long_options).
+/// The long options every program that reads a study takes, for its table
+/// (corvane::long_options).
 inline constexpr option kStudyLongOptions[] = {
     {"plink", required_argument, nullptr, kPlinkOption},
     {"missing", required_argument, nullptr, kMissingOption},
     {"founder-frequencies", no_argument, nullptr, kFounderFrequenciesOption},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
 };
 
 /// The study input's short options, MERLIN's four files, which begin a program's getopt string.
@@ -48,6 +59,35 @@ std::optional<std::string> take_study_option(int code, const char* value, StudyI
 /// MERLIN's with -d, PLINK's with --plink, else the pre-makeped PEDFILE. Gives what is wrong
 /// with the input files named, empty when they name exactly one layout.
 std::string settle_layout(StudyInput& input, std::span<char* const> positional);
+
+/// Reads the command line of a program that reads a study, with getopt_long: --help and
+/// --version act at once, the study input's options and the program's own are taken, and the
+/// first fault is a usage error. take_own(code, value, options) takes the program's own
+/// options: nothing when code is none of them, else the usage problem of the value, empty when
+/// it is taken. Options derives from StudyInput.
+template <class Options, class TakeOwn>
+corvane::CommandLine<Options> read_study_command_line(int argc, char** argv,
+                                                      const char* short_options,
+                                                      const option* long_options,
+                                                      TakeOwn take_own) {
+    using CommandLine = corvane::CommandLine<Options>;
+    CommandLine line;
+    opterr = 0;
+    optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
+    for (int code; (code = getopt_long(argc, argv, short_options, long_options, nullptr)) != -1;) {
+        if (code == kHelpOption || code == kVersionOption) {
+            line.action = code == kHelpOption ? corvane::Action::kHelp : corvane::Action::kVersion;
+            return line;
+        }
+        std::optional<std::string> problem = take_study_option(code, optarg, line.options);
+        if (!problem) problem = take_own(code, optarg, line.options);
+        if (!problem) return CommandLine::refused(corvane::refused_option(argv, short_options));
+        if (!problem->empty()) return CommandLine::refused(*problem);
+    }
+    std::string problem = settle_layout(line.options, {argv + optind, argv + argc});
+    if (!problem.empty()) return CommandLine::refused(std::move(problem));
+    return line;
+}
 
 /// Reads the study from the files of the input's layout; warnings collects what was repaired.
 ReadResult read_study(const StudyInput& input, Warnings& warnings);
