@@ -142,7 +142,6 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
         const int position = static_cast<int>(family.persons.size());
         building.position.emplace(id, position);
         family.persons.push_back({std::move(id), -1, -1, sex, origin, 0});
-        for (std::vector<Genotype>& marker : family.genotypes) marker.push_back({0, 0});
         return position;
     };
     for (std::size_t k = 0; k < lines; ++k) {

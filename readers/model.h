@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,11 +46,35 @@ struct StudyMarker {
 /// A genotype: two allele numbers from 1, {0, 0} untyped; a man on the X is a homozygote.
 using Genotype = std::array<int, 2>;
 
+/// The genotypes of one family in one block: by marker, every person's side by side.
+class GenotypeTable {
+  public:
+    GenotypeTable() = default;
+    /// Every one of persons untyped at every one of markers.
+    GenotypeTable(std::size_t markers, std::size_t persons)
+        : markers_(markers), persons_(persons), cells_(markers * persons, Genotype{0, 0}) {}
+    /// How many markers the table holds.
+    std::size_t markers() const { return markers_; }
+    /// The genotypes at a marker, by person.
+    std::span<Genotype> operator[](std::size_t marker) {
+        return {cells_.data() + marker * persons_, persons_};
+    }
+    /// The genotypes at a marker, by person.
+    std::span<const Genotype> operator[](std::size_t marker) const {
+        return {cells_.data() + marker * persons_, persons_};
+    }
+
+  private:
+    std::size_t markers_ = 0;
+    std::size_t persons_ = 0;
+    std::vector<Genotype> cells_;  // [marker * persons + person]
+};
+
 /// One family: its persons in file order, added persons after them.
 struct StudyFamily {
-    std::string id;                                ///< the file's family label
-    std::vector<StudyPerson> persons;              ///< file order, added persons last
-    std::vector<std::vector<Genotype>> genotypes;  ///< [marker][person]
+    std::string id;                    ///< the file's family label
+    std::vector<StudyPerson> persons;  ///< file order, added persons last
+    GenotypeTable genotypes;           ///< [marker][person]
 };
 
 /// A whole study: every marker and every family.

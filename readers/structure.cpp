@@ -115,16 +115,15 @@ void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& 
     }
 }
 
-// The genotypes of the person lines, rows of columns genotypes each, by marker in order.
-std::vector<std::vector<Genotype>> by_marker(const std::vector<Genotype>& rows, std::size_t columns,
-                                             const std::vector<std::size_t>& order) {
-    const std::size_t persons = columns == 0 ? 0 : rows.size() / columns;
-    std::vector<std::vector<Genotype>> genotypes(order.size());
+// The genotypes of persons persons by marker in order, from the rows of the person lines
+// (columns genotypes each); the persons added after the lines untyped.
+GenotypeTable by_marker(const std::vector<Genotype>& rows, std::size_t columns,
+                        const std::vector<std::size_t>& order, std::size_t persons) {
+    const std::size_t lines = columns == 0 ? 0 : rows.size() / columns;
+    GenotypeTable genotypes(order.size(), persons);
     for (std::size_t m = 0; m < order.size(); ++m) {
-        genotypes[m].reserve(persons);
-        for (std::size_t k = 0; k < persons; ++k) {
-            genotypes[m].push_back(rows[k * columns + order[m]]);
-        }
+        const std::span<Genotype> marker = genotypes[m];
+        for (std::size_t k = 0; k < lines; ++k) marker[k] = rows[k * columns + order[m]];
     }
     return genotypes;
 }
@@ -143,11 +142,11 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
     labels_ = std::move(labels);
     for (Building& building : families_) {
         StudyFamily& family = building.family;
-        family.genotypes = by_marker(building.rows, markers.size(), order);
-        building.rows = {};
         // A check that fails leaves the family's later ones out: they would only repeat it.
         const std::size_t found = faults_.count();
         link(building, warnings);
+        family.genotypes = by_marker(building.rows, markers.size(), order, family.persons.size());
+        building.rows = {};
         if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
         if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
         if (faults_.count() == found)
