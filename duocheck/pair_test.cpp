@@ -60,7 +60,7 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     result.log10_ratio =
         result.likely == pair.stated.named ? 0.0 : (best - stated) / std::log(10.0);
     result.flagged = result.log10_ratio >= std::log10(settings.threshold);
-    result.estimate = fit_kappa(ibd1, ibd2, kNamed[result.likely].kappa);
+    result.estimate = fit_kappa(ibd1, ibd2, kNamed[result.likely].kappa, values[result.likely]);
     return result;
 }
 

@@ -53,6 +53,7 @@ PersonWords person_words(const TextFile& file, const TextLine& line,
 
 int& LabelTable::entry(std::string_view label) {
     const std::size_t value = direct_value(label);
+    if (value < kNearValues) return near_[value];
     if (value == kDirectValues) {
         const auto found = by_text_.find(label);
         if (found != by_text_.end()) return found->second;
@@ -108,10 +109,8 @@ void StudyBuilder::add(const PersonWords& person) {
         return conventions_.missing_parent(word) ? std::string() : std::string(word);
     };
     building.parents.emplace_back(parent(person.father), parent(person.mother));
-    // The whole row at once, untyped until read: one growth of one vector a line.
-    building.rows.resize(building.rows.size() + labels_.size(), Genotype{0, 0});
-    const std::span<Genotype> row(building.rows.end() - static_cast<std::ptrdiff_t>(labels_.size()),
-                                  building.rows.end());
+    // The whole row at once, untyped until read.
+    std::vector<Genotype>& row = building.rows.emplace_back(labels_.size(), Genotype{0, 0});
     for (std::size_t m = 0; m < labels_.size(); ++m) {
         const auto [a, b] = person.alleles[m];
         LabelTable& table = labels_[m];

@@ -115,15 +115,14 @@ void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& 
     }
 }
 
-// The genotypes of persons persons by marker in order, from the rows of the person lines
-// (columns genotypes each); the persons added after the lines untyped.
-GenotypeTable by_marker(const std::vector<Genotype>& rows, std::size_t columns,
+// The genotypes of persons persons by marker in order, from the rows of the person lines (by
+// marker column); the persons added after the lines untyped.
+GenotypeTable by_marker(const std::vector<std::vector<Genotype>>& rows,
                         const std::vector<std::size_t>& order, std::size_t persons) {
-    const std::size_t lines = columns == 0 ? 0 : rows.size() / columns;
     GenotypeTable genotypes(order.size(), persons);
     for (std::size_t m = 0; m < order.size(); ++m) {
         const std::span<Genotype> marker = genotypes[m];
-        for (std::size_t k = 0; k < lines; ++k) marker[k] = rows[k * columns + order[m]];
+        for (std::size_t k = 0; k < rows.size(); ++k) marker[k] = rows[k][order[m]];
     }
     return genotypes;
 }
@@ -145,7 +144,7 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
         // A check that fails leaves the family's later ones out: they would only repeat it.
         const std::size_t found = faults_.count();
         link(building, warnings);
-        family.genotypes = by_marker(building.rows, markers.size(), order, family.persons.size());
+        family.genotypes = by_marker(building.rows, order, family.persons.size());
         building.rows = {};
         if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
         if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
