@@ -52,8 +52,13 @@ PersonWords person_words(const TextFile& file, const TextLine& line,
 }
 
 int& LabelTable::entry(std::string_view label) {
+    // One digit, the label of most alleles, is found at once.
+    if (label.size() == 1 && label[0] >= '0' && label[0] <= '9') return near_[label[0] - '0'];
     const std::size_t value = direct_value(label);
-    if (value < kNearValues) return near_[value];
+    return value < kNearValues ? near_[value] : far_entry(label, value);
+}
+
+int& LabelTable::far_entry(std::string_view label, std::size_t value) {
     if (value == kDirectValues) {
         const auto found = by_text_.find(label);
         if (found != by_text_.end()) return found->second;

@@ -27,6 +27,24 @@ constexpr std::array<bool, 256> kBlanks = [] {
 
 bool blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
+// The words of text into words. One test a byte, whether it starts or ends a word: the loops of
+// a word and of the blanks after it would each stop at a byte the processor cannot foresee.
+void split_words(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
+    std::size_t start = 0;
+    bool in_word = false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (blank(text[k]) != in_word) continue;
+        if (in_word) {
+            words.push_back(text.substr(start, k - start));
+        } else {
+            start = k;
+        }
+        in_word = !in_word;
+    }
+    if (in_word) words.push_back(text.substr(start));
+}
+
 bool listed(const std::vector<std::string>& codes, std::string_view word) {
     return std::find(codes.begin(), codes.end(), word) != codes.end();
 }
@@ -109,13 +127,7 @@ bool TextFile::next(TextLine& line) {
             throw ReadError{at(number_, "a zero byte stands in the line")};
         }
         line.number = number_;
-        line.words.clear();
-        for (std::size_t k = 0; k < text.size();) {
-            while (k < text.size() && blank(text[k])) ++k;
-            const std::size_t start = k;
-            while (k < text.size() && !blank(text[k])) ++k;
-            if (k > start) line.words.push_back(text.substr(start, k - start));
-        }
+        split_words(text, line.words);
         if (!line.words.empty() && !line.words[0].starts_with('#')) return true;
     }
     return false;
