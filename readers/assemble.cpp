@@ -96,7 +96,9 @@ void StudyBuilder::add(const PersonWords& person) {
     const auto [entry, added] =
         family_index_.try_emplace(std::string(person.family), families_.size());
     if (added) {
-        families_.emplace_back().family.id = person.family;
+        StudyFamily& family = families_.emplace_back().family;
+        family.id = person.family;
+        family.genotypes = GenotypeTable(labels_.size(), 0);
     }
     Building& building = families_[entry->second];
     StudyFamily& family = building.family;
@@ -114,8 +116,7 @@ void StudyBuilder::add(const PersonWords& person) {
         return conventions_.missing_parent(word) ? std::string() : std::string(word);
     };
     building.parents.emplace_back(parent(person.father), parent(person.mother));
-    // The whole row at once, untyped until read.
-    std::vector<Genotype>& row = building.rows.emplace_back(labels_.size(), Genotype{0, 0});
+    family.genotypes.add_person();
     for (std::size_t m = 0; m < labels_.size(); ++m) {
         const auto [a, b] = person.alleles[m];
         LabelTable& table = labels_[m];
@@ -131,7 +132,8 @@ void StudyBuilder::add(const PersonWords& person) {
         if (a_missing) continue;
         // Numbered in the order met: a before b, each on its first line.
         const int number_a = known_a != 0 ? known_a : table.number(a, person.line);
-        row[m] = {number_a, known_b != 0 ? known_b : table.number(b, person.line)};
+        family.genotypes[m][position] = {number_a,
+                                         known_b != 0 ? known_b : table.number(b, person.line)};
     }
 }
 
@@ -146,6 +148,7 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
         const int position = static_cast<int>(family.persons.size());
         building.position.emplace(id, position);
         family.persons.push_back({std::move(id), -1, -1, sex, origin, 0});
+        family.genotypes.add_person();
         return position;
     };
     for (std::size_t k = 0; k < lines; ++k) {

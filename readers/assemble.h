@@ -103,7 +103,6 @@ class StudyBuilder {
   private:
     struct Building {
         StudyFamily family;
-        std::vector<std::vector<Genotype>> rows;  // by person line, then by marker column
         std::unordered_map<std::string, int> position;
         std::vector<std::pair<std::string, std::string>> parents;  // labels, by position
     };

@@ -115,14 +115,15 @@ void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& 
     }
 }
 
-// The genotypes of persons persons by marker in order, from the rows of the person lines (by
-// marker column); the persons added after the lines untyped.
-GenotypeTable by_marker(const std::vector<std::vector<Genotype>>& rows,
-                        const std::vector<std::size_t>& order, std::size_t persons) {
-    GenotypeTable genotypes(order.size(), persons);
+// The genotypes of the markers in order (indexes of the columns read; a column not listed left
+// out).
+GenotypeTable in_order(GenotypeTable columns, const std::vector<std::size_t>& order) {
+    bool same = order.size() == columns.markers();
+    for (std::size_t m = 0; m < order.size() && same; ++m) same = order[m] == m;
+    if (same) return columns;
+    GenotypeTable genotypes(order.size(), columns.persons());
     for (std::size_t m = 0; m < order.size(); ++m) {
-        const std::span<Genotype> marker = genotypes[m];
-        for (std::size_t k = 0; k < rows.size(); ++k) marker[k] = rows[k][order[m]];
+        std::ranges::copy(columns[order[m]], genotypes[m].begin());
     }
     return genotypes;
 }
@@ -144,8 +145,7 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
         // A check that fails leaves the family's later ones out: they would only repeat it.
         const std::size_t found = faults_.count();
         link(building, warnings);
-        family.genotypes = by_marker(building.rows, order, family.persons.size());
-        building.rows = {};
+        family.genotypes = in_order(std::move(family.genotypes), order);
         if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
         if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
         if (faults_.count() == found)
