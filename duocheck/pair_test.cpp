@@ -27,10 +27,14 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     const Genotype* second = panel.genotypes.data() + pair.second * panel.markers;
     ibd1.resize(panel.markers);
     ibd2.resize(panel.markers);
+    // Copied out of the settings and the panel, which the compiler cannot tell apart from the
+    // ratios written: else fetched again at every marker.
+    const double error = settings.error;
+    const std::vector<double>* inverse = panel.inverse.data();
     std::size_t typed = 0;
     for (std::size_t m = 0; m < panel.markers; ++m) {
         if (first[m][0] == 0 || second[m][0] == 0) continue;
-        const Ratios r = marker_ratios(first[m], second[m], panel.inverse[m], settings.error);
+        const Ratios r = marker_ratios(first[m], second[m], inverse[m], error);
         ibd1[typed] = r.ibd1;
         ibd2[typed++] = r.ibd2;
     }
