@@ -43,13 +43,18 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     PairResult result;
     result.markers = static_cast<int>(typed);
     if (typed == 0) return result;
-    // The named relationships, then the stated one.
+    // The named relationships, then the stated one unless it is a named one to the last bit,
+    // as the pedigrees of most pairs give it.
     std::array<Kappa, kNamedCount + 1> kappas;
     for (int i = 0; i < kNamedCount; ++i) kappas[i] = kNamed[i].kappa;
     kappas[kNamedCount] = pair.stated.kappa;
+    const bool stated_named =
+        pair.stated.named >= 0 && pair.stated.kappa == kNamed[pair.stated.named].kappa;
     std::array<double, kNamedCount + 1> values;
-    log_likelihoods(ibd1, ibd2, kappas, values);
-    const double stated = values[kNamedCount];
+    const std::size_t computed = stated_named ? kNamedCount : kNamedCount + 1;
+    log_likelihoods(ibd1, ibd2, std::span(kappas).first(computed),
+                    std::span(values).first(computed));
+    const double stated = stated_named ? values[pair.stated.named] : values[kNamedCount];
     // The stated relationship wins a tie, then the first in the order of kNamed.
     double best = -INFINITY;
     for (int i = 0; i < kNamedCount; ++i) {
