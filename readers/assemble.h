@@ -47,8 +47,8 @@ class LabelTable {
     };
     /// What is known of label: its number, kMissing, or 0 when nothing yet.
     int& entry(std::string_view label);
-    /// The same for a label that is not a whole number below kNearValues, of direct_value
-    /// value.
+    /// The same for a label that is no whole number below kNearValues; value is what
+    /// direct_value makes of it.
     int& far_entry(std::string_view label, std::size_t value);
     /// Whole numbers below this, the labels of most markers, are held in the table itself: a
     /// line's markers are read in turn, and so are their tables.
