@@ -107,9 +107,9 @@ Direction best_direction(const Derivatives& d, double k1, double k2) {
 }
 
 Kappa fit_on_triangle(std::span<const double> ibd1, std::span<const double> ibd2,
-                      const Kappa& start) {
+                      const Kappa& start, double start_value) {
     double k1 = start[1], k2 = start[2];
-    double here = log_likelihood(ibd1, ibd2, kappa_at(k1, k2));
+    double here = start_value;
     for (int step = 0; step < kMaxNewtonSteps; ++step) {
         const Direction d = best_direction(derivatives(ibd1, ibd2, kappa_at(k1, k2)), k1, k2);
         if (d.gain <= 0.0) break;
@@ -239,8 +239,9 @@ double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2
     return value;
 }
 
-Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2, const Kappa& start) {
-    const Kappa best = fit_on_triangle(ibd1, ibd2, start);
+Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2, const Kappa& start,
+                double start_value) {
+    const Kappa best = fit_on_triangle(ibd1, ibd2, start, start_value);
     return possible(best) ? best : fit_on_curve(ibd1, ibd2);
 }
 

@@ -20,7 +20,9 @@ void log_likelihoods(std::span<const double> ibd1, std::span<const double> ibd2,
 
 /// The kappa of greatest likelihood among those with k1^2 >= 4 k0 k2; ibd1 and ibd2 as for
 /// log_likelihood, at least one marker. The search starts from start, a kappa no marker rules
-/// out; the most likely named relationship is a good one.
-Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2, const Kappa& start);
+/// out, whose log_likelihood is start_value; the most likely named relationship is a good one,
+/// its value already known.
+Kappa fit_kappa(std::span<const double> ibd1, std::span<const double> ibd2, const Kappa& start,
+                double start_value);
 
 }  // namespace duocheck

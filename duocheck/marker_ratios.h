@@ -34,9 +34,11 @@ inline Ratios marker_ratios(Genotype first, Genotype second, std::span<const dou
     // alike); the second person's other allele comes from the population.
     const double ibd1 =
         0.25 * ((a == c) + (b == c)) * inverse[c] + 0.25 * ((a == d) + (b == d)) * inverse[d];
-    // Given IBD 2 the genotypes are one: the ratio is 1 / P(genotype).
-    const bool same = (a == c && b == d) || (a == d && b == c);
-    const double ibd2 = same ? (a == b ? 1.0 : 0.5) * inverse[a] * inverse[b] : 0.0;
+    // Given IBD 2 the genotypes are one: the ratio is 1 / P(genotype). Without branches, which
+    // the genotypes of relatives would take at random: the product is finite, so 0 times it is
+    // the ratio 0 of two genotypes that differ.
+    const bool same = ((a == c) & (b == d)) | ((a == d) & (b == c));
+    const double ibd2 = same * ((a == b ? 1.0 : 0.5) * inverse[a] * inverse[b]);
     const double kept = (1.0 - error) * (1.0 - error);
     return {kept * ibd1 + (1.0 - kept), kept * ibd2 + (1.0 - kept)};
 }

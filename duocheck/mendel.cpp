@@ -13,52 +13,65 @@ using pedigree::IbdPerson;
 
 // Two parents carry four alleles at most.
 constexpr std::size_t kParentAlleles = 4;
+// The alleles an untyped parent's genotype is drawn from: the children's, and one none of them
+// carries (0).
+using ParentAlleles = std::array<int, kParentAlleles + 1>;
+// The genotypes a parent may have: any two of those alleles.
+using ParentGenotypes =
+    std::array<std::array<int, 2>, (kParentAlleles + 1) * (kParentAlleles + 2) / 2>;
 
 bool typed(const IbdPerson& p) { return p.alleles[0] != 0; }
 
 bool carries(const std::array<int, 2>& genotype, int allele) {
-    return genotype[0] == allele || genotype[1] == allele;
+    return (genotype[0] == allele) | (genotype[1] == allele);
 }
 
 bool can_give(const std::array<int, 2>& father, const std::array<int, 2>& mother,
               const std::array<int, 2>& child) {
     const auto [a, b] = child;
-    return (carries(father, a) && carries(mother, b)) || (carries(father, b) && carries(mother, a));
+    return (carries(father, a) & carries(mother, b)) | (carries(father, b) & carries(mother, a));
 }
 
-// A typed child against its typed parents: one allele from each, or from the one typed.
+// A typed child against its typed parents: one allele from each, or from the one typed. Without
+// branches: which parent gave which allele is a toss of a coin at every marker.
 bool trio_consistent(const IbdPerson& father, const IbdPerson& mother, const IbdPerson& child) {
     const auto from = [](const IbdPerson& parent, int allele) {
-        return !typed(parent) || carries(parent.alleles, allele);
+        return !typed(parent) | carries(parent.alleles, allele);
     };
     const auto [a, b] = child.alleles;
-    return (from(father, a) && from(mother, b)) || (from(father, b) && from(mother, a));
+    return (from(father, a) & from(mother, b)) | (from(father, b) & from(mother, a));
 }
 
 // Whether some genotypes of a nuclear family's untyped parents give every typed child: each
 // untyped parent tried with every pair of the children's alleles and one allele none of them
 // carries (0).
 bool nuclear_consistent(std::span<const IbdPerson> persons, const Nuclear& family) {
-    std::vector<int> alleles = {0};
+    ParentAlleles alleles{};
+    std::size_t count = 1;
     for (int c : family.children) {
         if (!typed(persons[c])) continue;
         for (int a : persons[c].alleles) {
-            if (std::find(alleles.begin(), alleles.end(), a) == alleles.end()) alleles.push_back(a);
+            if (std::find(alleles.begin(), alleles.begin() + count, a) != alleles.begin() + count) {
+                continue;
+            }
+            if (count == alleles.size()) return false;
+            alleles[count++] = a;
         }
     }
-    if (alleles.size() > kParentAlleles + 1) return false;
-    const auto candidates = [&](const IbdPerson& parent) {
-        std::vector<std::array<int, 2>> genotypes;
-        if (typed(parent)) return std::vector<std::array<int, 2>>{parent.alleles};
-        for (std::size_t i = 0; i < alleles.size(); ++i) {
-            for (std::size_t j = i; j < alleles.size(); ++j) {
-                genotypes.push_back({alleles[i], alleles[j]});
-            }
+    const auto candidates = [&](const IbdPerson& parent, ParentGenotypes& genotypes) {
+        if (typed(parent)) {
+            genotypes[0] = parent.alleles;
+            return std::span(genotypes.data(), 1);
         }
-        return genotypes;
+        std::size_t made = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = i; j < count; ++j) genotypes[made++] = {alleles[i], alleles[j]};
+        }
+        return std::span(genotypes.data(), made);
     };
-    for (const auto& f : candidates(persons[family.father])) {
-        for (const auto& m : candidates(persons[family.mother])) {
+    ParentGenotypes fathers, mothers;
+    for (const auto& f : candidates(persons[family.father], fathers)) {
+        for (const auto& m : candidates(persons[family.mother], mothers)) {
             const bool gives_all = std::all_of(
                 family.children.begin(), family.children.end(),
                 [&](int c) { return !typed(persons[c]) || can_give(f, m, persons[c].alleles); });

@@ -27,10 +27,14 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     const Genotype* second = panel.genotypes.data() + pair.second * panel.markers;
     ibd1.resize(panel.markers);
     ibd2.resize(panel.markers);
+    // Copied out of the settings and the panel, which the compiler cannot tell apart from the
+    // ratios written: else fetched again at every marker.
+    const double error = settings.error;
+    const std::vector<double>* inverse = panel.inverse.data();
     std::size_t typed = 0;
     for (std::size_t m = 0; m < panel.markers; ++m) {
         if (first[m][0] == 0 || second[m][0] == 0) continue;
-        const Ratios r = marker_ratios(first[m], second[m], panel.inverse[m], settings.error);
+        const Ratios r = marker_ratios(first[m], second[m], inverse[m], error);
         ibd1[typed] = r.ibd1;
         ibd2[typed++] = r.ibd2;
     }
@@ -39,13 +43,18 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     PairResult result;
     result.markers = static_cast<int>(typed);
     if (typed == 0) return result;
-    // The named relationships, then the stated one.
+    // The named relationships, then the stated one unless it is a named one to the last bit,
+    // as the pedigrees of most pairs give it.
     std::array<Kappa, kNamedCount + 1> kappas;
     for (int i = 0; i < kNamedCount; ++i) kappas[i] = kNamed[i].kappa;
     kappas[kNamedCount] = pair.stated.kappa;
+    const bool stated_named =
+        pair.stated.named >= 0 && pair.stated.kappa == kNamed[pair.stated.named].kappa;
     std::array<double, kNamedCount + 1> values;
-    log_likelihoods(ibd1, ibd2, kappas, values);
-    const double stated = values[kNamedCount];
+    const std::size_t computed = stated_named ? kNamedCount : kNamedCount + 1;
+    log_likelihoods(ibd1, ibd2, std::span(kappas).first(computed),
+                    std::span(values).first(computed));
+    const double stated = stated_named ? values[pair.stated.named] : values[kNamedCount];
     // The stated relationship wins a tie, then the first in the order of kNamed.
     double best = -INFINITY;
     for (int i = 0; i < kNamedCount; ++i) {
@@ -60,7 +69,7 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     result.log10_ratio =
         result.likely == pair.stated.named ? 0.0 : (best - stated) / std::log(10.0);
     result.flagged = result.log10_ratio >= std::log10(settings.threshold);
-    result.estimate = fit_kappa(ibd1, ibd2, kNamed[result.likely].kappa);
+    result.estimate = fit_kappa(ibd1, ibd2, kNamed[result.likely].kappa, values[result.likely]);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "study_panel.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "mendel.h"
 #include "stated.h"
@@ -79,6 +81,21 @@ std::string inverse_frequencies(const readers::Study& study, std::size_t m,
     return {};
 }
 
+// The stated kappas of each family shape met (every person's parents by position): families
+// of one shape, of which large studies are made, state the same kappas, which the pedigree
+// core computes once.
+using StatedByShape =
+    std::map<std::vector<std::pair<int, int>>, std::variant<std::vector<Kappa>, StatedFault>>;
+
+const std::variant<std::vector<Kappa>, StatedFault>& stated_kappas(
+    const readers::StudyFamily& family, StatedByShape& known) {
+    std::vector<std::pair<int, int>> shape;
+    for (const readers::StudyPerson& p : family.persons) shape.emplace_back(p.father, p.mother);
+    const auto found = known.find(shape);
+    if (found != known.end()) return found->second;
+    return known.emplace(std::move(shape), expected_kappas(core_persons(family))).first->second;
+}
+
 std::string stated_message(const readers::StudyFamily& family, const StatedFault& fault) {
     std::string message = "family " + family.id + ": " + fault.cause;
     if (fault.person >= 0) message += ": " + family.persons[fault.person].id;
@@ -122,14 +139,15 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
     std::size_t persons = 0;
     for (const readers::StudyFamily& family : study.families) persons += family.persons.size();
     data.panel.genotypes.reserve(persons * used.size());
+    StatedByShape stated;
     for (const readers::StudyFamily& family : study.families) {
         const int first = static_cast<int>(data.names.size());
-        auto kappas = expected_kappas(core_persons(family));
+        const auto& kappas = stated_kappas(family, stated);
         if (const auto* fault = std::get_if<StatedFault>(&kappas)) {
             return stated_message(family, *fault);
         }
         data.families.push_back({first, static_cast<int>(family.persons.size()),
-                                 std::move(std::get<std::vector<Kappa>>(kappas))});
+                                 std::get<std::vector<Kappa>>(kappas)});
         for (std::size_t i = 0; i < family.persons.size(); ++i) {
             data.names.push_back({family.id, family.persons[i].id});
             for (std::size_t m : used) {

@@ -1,12 +1,18 @@
 #include "writers.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace duocheck {
 
 namespace {
+
+// The most decimals a number is written with, and the digits of the largest double before its
+// point.
+constexpr int kMaxDecimals = 17;
+constexpr std::size_t kIntegerDigits = 309;
 
 // A pair's evidence of likelihood: NA where no marker is typed in both.
 std::string ratio_text(const PairResult& result) {
@@ -17,9 +23,13 @@ std::string ratio_text(const PairResult& result) {
 
 std::string decimal(double value, int digits) {
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", digits, value);
-    std::string s = text;
+    // What printf's "%.*f" writes, rounded alike, without its parsing of a format; room for the
+    // sign and the point too.
+    std::array<char, kIntegerDigits + kMaxDecimals + 2> text;
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed,
+                      std::clamp(digits, 0, kMaxDecimals));
+    std::string s(text.data(), written.ptr);
     // Rounding a small negative value to zero keeps its sign: "-0.00" reads as a fault.
     if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
     return s;

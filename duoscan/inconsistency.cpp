@@ -87,7 +87,7 @@ std::string describe_inconsistency(const readers::StudyFamily& family, const std
                                    std::span<const pedigree::IbdPerson> persons,
                                    std::span<const double> frequencies,
                                    const readers::StudyMarker& marker,
-                                   const std::vector<readers::Genotype>& genotypes) {
+                                   std::span<const readers::Genotype> genotypes) {
     pedigree::Families families;
     pedigree::GenotypeCoding coding;
     const pedigree::Elimination found =

@@ -20,7 +20,7 @@ std::string describe_inconsistency(const readers::StudyFamily& family, const std
                                    std::span<const pedigree::IbdPerson> persons,
                                    std::span<const double> frequencies,
                                    const readers::StudyMarker& marker,
-                                   const std::vector<readers::Genotype>& genotypes);
+                                   std::span<const readers::Genotype> genotypes);
 
 /// A genotype as the file's labels give it: "a/b", "a" for a man on the X, "-/-" untyped.
 std::string genotype_text(const readers::StudyMarker& marker, const readers::Genotype& genotype,

@@ -215,7 +215,7 @@ FamilyValues observed_values(const StudyFamily& family, const FamilyPlan& plan,
     FamilyValues values;
     values.rows = expected.rows;
     const std::vector<int> row_of = rows_of(plan);
-    const std::vector<Genotype>& genotypes = family.genotypes[m];
+    const std::span<const Genotype> genotypes = family.genotypes[m];
     for (const std::vector<int>& part : plan.parts) {
         // The alleles the part shows keep their frequencies; the others are merged into one,
         // which changes no probability and keeps the core's count of alleles small.

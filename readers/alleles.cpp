@@ -109,7 +109,7 @@ Tally renumber_and_count(Study& study, const std::vector<std::vector<int>>& renu
                 study.markers[m].x_linked ? second_copy : first_copy;
             double* counts = tally.counts.data() + tally.first[m];
             char* carried = tally.carried.data() + tally.first[m];
-            std::vector<Genotype>& genotypes = family.genotypes[m];
+            const std::span<Genotype> genotypes = family.genotypes[m];
             for (std::size_t k = 0; k < genotypes.size(); ++k) {
                 Genotype& g = genotypes[k];
                 g = {to[g[0]], to[g[1]]};

@@ -52,7 +52,13 @@ PersonWords person_words(const TextFile& file, const TextLine& line,
 }
 
 int& LabelTable::entry(std::string_view label) {
+    // One digit, the label of most alleles, is found at once.
+    if (label.size() == 1 && label[0] >= '0' && label[0] <= '9') return near_[label[0] - '0'];
     const std::size_t value = direct_value(label);
+    return value < kNearValues ? near_[value] : far_entry(label, value);
+}
+
+int& LabelTable::far_entry(std::string_view label, std::size_t value) {
     if (value == kDirectValues) {
         const auto found = by_text_.find(label);
         if (found != by_text_.end()) return found->second;
@@ -90,7 +96,9 @@ void StudyBuilder::add(const PersonWords& person) {
     const auto [entry, added] =
         family_index_.try_emplace(std::string(person.family), families_.size());
     if (added) {
-        families_.emplace_back().family.id = person.family;
+        StudyFamily& family = families_.emplace_back().family;
+        family.id = person.family;
+        family.genotypes = GenotypeTable(labels_.size(), 0);
     }
     Building& building = families_[entry->second];
     StudyFamily& family = building.family;
@@ -108,10 +116,7 @@ void StudyBuilder::add(const PersonWords& person) {
         return conventions_.missing_parent(word) ? std::string() : std::string(word);
     };
     building.parents.emplace_back(parent(person.father), parent(person.mother));
-    // The whole row at once, untyped until read: one growth of one vector a line.
-    building.rows.resize(building.rows.size() + labels_.size(), Genotype{0, 0});
-    const std::span<Genotype> row(building.rows.end() - static_cast<std::ptrdiff_t>(labels_.size()),
-                                  building.rows.end());
+    family.genotypes.add_person();
     for (std::size_t m = 0; m < labels_.size(); ++m) {
         const auto [a, b] = person.alleles[m];
         LabelTable& table = labels_[m];
@@ -127,7 +132,8 @@ void StudyBuilder::add(const PersonWords& person) {
         if (a_missing) continue;
         // Numbered in the order met: a before b, each on its first line.
         const int number_a = known_a != 0 ? known_a : table.number(a, person.line);
-        row[m] = {number_a, known_b != 0 ? known_b : table.number(b, person.line)};
+        family.genotypes[m][position] = {number_a,
+                                         known_b != 0 ? known_b : table.number(b, person.line)};
     }
 }
 
@@ -142,7 +148,7 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
         const int position = static_cast<int>(family.persons.size());
         building.position.emplace(id, position);
         family.persons.push_back({std::move(id), -1, -1, sex, origin, 0});
-        for (std::vector<Genotype>& marker : family.genotypes) marker.push_back({0, 0});
+        family.genotypes.add_person();
         return position;
     };
     for (std::size_t k = 0; k < lines; ++k) {

@@ -4,6 +4,7 @@
 // each made with one warning; then the checks the analysis needs before any marker is read.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -46,7 +47,15 @@ class LabelTable {
     };
     /// What is known of label: its number, kMissing, or 0 when nothing yet.
     int& entry(std::string_view label);
-    /// Small whole numbers written plainly, by value; the other words by text.
+    /// The same for a label that is no whole number below kNearValues; value is what
+    /// direct_value makes of it.
+    int& far_entry(std::string_view label, std::size_t value);
+    /// Whole numbers below this, the labels of most markers, are held in the table itself: a
+    /// line's markers are read in turn, and so are their tables.
+    static constexpr std::size_t kNearValues = 16;
+    /// Small whole numbers written plainly, by value, the smallest near; the other words by
+    /// text.
+    std::array<int, kNearValues> near_{};
     std::vector<int> by_value_;
     std::unordered_map<std::string, int, Hash, std::equal_to<>> by_text_;
     std::vector<std::string> labels_;
@@ -94,7 +103,6 @@ class StudyBuilder {
   private:
     struct Building {
         StudyFamily family;
-        std::vector<Genotype> rows;  // by person line, then by marker column
         std::unordered_map<std::string, int> position;
         std::vector<std::pair<std::string, std::string>> parents;  // labels, by position
     };

@@ -1,5 +1,6 @@
 #include "conventions.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,6 +27,24 @@ constexpr std::array<bool, 256> kBlanks = [] {
 }();
 
 bool blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
+
+// The words of text into words. One test a byte, whether it starts or ends a word: the loops of
+// a word and of the blanks after it would each stop at a byte the processor cannot foresee.
+void split_words(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
+    std::size_t start = 0;
+    bool in_word = false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (blank(text[k]) != in_word) continue;
+        if (in_word) {
+            words.push_back(text.substr(start, k - start));
+        } else {
+            start = k;
+        }
+        in_word = !in_word;
+    }
+    if (in_word) words.push_back(text.substr(start));
+}
 
 bool listed(const std::vector<std::string>& codes, std::string_view word) {
     return std::find(codes.begin(), codes.end(), word) != codes.end();
@@ -71,31 +90,49 @@ bool column_names(const TextLine& line, std::size_t sex_column, const Convention
     return line.words.size() > sex_column && !read_sex(line.words[sex_column], conventions, sex);
 }
 
+void TextFile::Unmap::operator()(const char* bytes) const {
+    ::munmap(const_cast<char*>(bytes), size);
+}
+
 TextFile::TextFile(std::string path) : path_(std::move(path)) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path_.c_str(), "rb"),
                                                              &std::fclose);
     if (!in) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
-    // Read straight into the text in large blocks, room for the whole file made at once when
-    // it has a size.
+    // A regular file is mapped into memory, which spares the copy of every byte into memory
+    // of the program's own; an empty one, a pipe or a terminal is read.
     struct stat status {};
-    if (::fstat(::fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode)) {
-        text_.reserve(static_cast<std::size_t>(status.st_size) + kBlock);
+    const bool regular = ::fstat(::fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode);
+    if (regular && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, ::fileno(in.get()), 0);
+        if (bytes != MAP_FAILED) {
+            mapped_ = {static_cast<const char*>(bytes), Unmap{size}};
+            text_ = std::string_view(mapped_.get(), size);
+        }
     }
-    std::size_t size = 0;
-    for (std::size_t got = kBlock; got == kBlock; size += got) {
-        text_.resize(size + kBlock);
-        got = std::fread(text_.data() + size, 1, kBlock, in.get());
+    if (!mapped_) {
+        // Read straight into the text in large blocks, room for the whole file made at once
+        // when it has a size.
+        if (regular) read_.reserve(static_cast<std::size_t>(status.st_size) + kBlock);
+        std::size_t size = 0;
+        for (std::size_t got = kBlock; got == kBlock; size += got) {
+            read_.resize(size + kBlock);
+            got = std::fread(read_.data() + size, 1, kBlock, in.get());
+        }
+        read_.resize(size);
+        if (std::ferror(in.get())) {
+            throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
+        }
+        text_ = read_;
     }
-    text_.resize(size);
-    if (std::ferror(in.get())) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
     // Editors of old systems end a file with ^Z, alone or after the last line.
     while (!text_.empty() &&
            (text_.back() == kEndOfFile || blank(text_.back()) || text_.back() == '\n')) {
         if (text_.back() == kEndOfFile) {
-            text_.pop_back();
+            text_.remove_suffix(1);
             break;
         }
-        text_.pop_back();
+        text_.remove_suffix(1);
     }
 }
 
@@ -109,13 +146,7 @@ bool TextFile::next(TextLine& line) {
             throw ReadError{at(number_, "a zero byte stands in the line")};
         }
         line.number = number_;
-        line.words.clear();
-        for (std::size_t k = 0; k < text.size();) {
-            while (k < text.size() && blank(text[k])) ++k;
-            const std::size_t start = k;
-            while (k < text.size() && !blank(text[k])) ++k;
-            if (k > start) line.words.push_back(text.substr(start, k - start));
-        }
+        split_words(text, line.words);
         if (!line.words.empty() && !line.words[0].starts_with('#')) return true;
     }
     return false;

@@ -2,6 +2,7 @@
 // first five (A affection, T trait, C covariate, Z zygosity, M marker, S or S<n> skipped, E the
 // end), the map file gives CHROMOSOME MARKER POSITION and the frequency file "M name" followed
 // by "F f1 f2 ..." or "A label f" lines.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -206,7 +207,9 @@ void marker_words(const TextFile& file, const TextLine& line, const std::vector<
         }
         if (at >= line.words.size()) throw fault();
         const std::string_view word = line.words[at];
-        if (const std::size_t slash = word.find('/'); slash != std::string_view::npos) {
+        // Looked for in the word's few bytes, without a call to the library's search.
+        const auto slash = static_cast<std::size_t>(std::ranges::find(word, '/') - word.begin());
+        if (slash != word.size()) {
             alleles.emplace_back(word.substr(0, slash), word.substr(slash + 1));
             at += 1;
         } else {

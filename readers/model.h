@@ -3,7 +3,10 @@
 // each marker as allele numbers from 1.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,11 +47,54 @@ struct StudyMarker {
 /// A genotype: two allele numbers from 1, {0, 0} untyped; a man on the X is a homozygote.
 using Genotype = std::array<int, 2>;
 
+/// The genotypes of one family in one block: by marker, every person's side by side.
+class GenotypeTable {
+  public:
+    GenotypeTable() = default;
+    /// Every one of persons untyped at every one of markers.
+    GenotypeTable(std::size_t markers, std::size_t persons)
+        : markers_(markers), persons_(persons), room_(persons), cells_(markers * persons) {}
+    /// How many markers the table holds.
+    std::size_t markers() const { return markers_; }
+    /// How many persons the table holds.
+    std::size_t persons() const { return persons_; }
+    /// Adds a person, untyped at every marker. When every marker is full, each is given room
+    /// for as many persons again, so that a family read line by line is moved a few times only.
+    void add_person() {
+        if (persons_ == room_) {
+            const std::size_t room = std::max(kFirstRoom, 2 * room_);
+            std::vector<Genotype> cells(markers_ * room);
+            for (std::size_t m = 0; m < markers_; ++m) {
+                std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(m * room_), persons_,
+                            cells.begin() + static_cast<std::ptrdiff_t>(m * room));
+            }
+            cells_ = std::move(cells);
+            room_ = room;
+        }
+        ++persons_;
+    }
+    /// The genotypes at a marker, by person.
+    std::span<Genotype> operator[](std::size_t marker) {
+        return {cells_.data() + marker * room_, persons_};
+    }
+    /// The genotypes at a marker, by person.
+    std::span<const Genotype> operator[](std::size_t marker) const {
+        return {cells_.data() + marker * room_, persons_};
+    }
+
+  private:
+    static constexpr std::size_t kFirstRoom = 4;  // persons, the size of most nuclear families
+    std::size_t markers_ = 0;
+    std::size_t persons_ = 0;
+    std::size_t room_ = 0;         // the persons each marker has room for
+    std::vector<Genotype> cells_;  // [marker * room + person], {0, 0} past the persons
+};
+
 /// One family: its persons in file order, added persons after them.
 struct StudyFamily {
-    std::string id;                                ///< the file's family label
-    std::vector<StudyPerson> persons;              ///< file order, added persons last
-    std::vector<std::vector<Genotype>> genotypes;  ///< [marker][person]
+    std::string id;                    ///< the file's family label
+    std::vector<StudyPerson> persons;  ///< file order, added persons last
+    GenotypeTable genotypes;           ///< [marker][person]
 };
 
 /// A whole study: every marker and every family.

@@ -115,16 +115,15 @@ void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& 
     }
 }
 
-// The genotypes of the person lines, rows of columns genotypes each, by marker in order.
-std::vector<std::vector<Genotype>> by_marker(const std::vector<Genotype>& rows, std::size_t columns,
-                                             const std::vector<std::size_t>& order) {
-    const std::size_t persons = columns == 0 ? 0 : rows.size() / columns;
-    std::vector<std::vector<Genotype>> genotypes(order.size());
+// The genotypes of the markers in order (indexes of the columns read; a column not listed left
+// out).
+GenotypeTable in_order(GenotypeTable columns, const std::vector<std::size_t>& order) {
+    bool same = order.size() == columns.markers();
+    for (std::size_t m = 0; m < order.size() && same; ++m) same = order[m] == m;
+    if (same) return columns;
+    GenotypeTable genotypes(order.size(), columns.persons());
     for (std::size_t m = 0; m < order.size(); ++m) {
-        genotypes[m].reserve(persons);
-        for (std::size_t k = 0; k < persons; ++k) {
-            genotypes[m].push_back(rows[k * columns + order[m]]);
-        }
+        std::ranges::copy(columns[order[m]], genotypes[m].begin());
     }
     return genotypes;
 }
@@ -143,11 +142,10 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
     labels_ = std::move(labels);
     for (Building& building : families_) {
         StudyFamily& family = building.family;
-        family.genotypes = by_marker(building.rows, markers.size(), order);
-        building.rows = {};
         // A check that fails leaves the family's later ones out: they would only repeat it.
         const std::size_t found = faults_.count();
         link(building, warnings);
+        family.genotypes = in_order(std::move(family.genotypes), order);
         if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
         if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
         if (faults_.count() == found)

@@ -94,8 +94,9 @@ TEST(Fit, FindsTheBestKappaOfTheReachableRegionThatAFineGridFinds) {
             }
             // Wherever it starts, the fit ends at the maximum.
             for (const NamedRelationship& start : kNamed) {
-                if (std::isinf(log_likelihood(ibd1, ibd2, start.kappa))) continue;
-                const Kappa fit = fit_kappa(ibd1, ibd2, start.kappa);
+                const double start_value = log_likelihood(ibd1, ibd2, start.kappa);
+                if (std::isinf(start_value)) continue;
+                const Kappa fit = fit_kappa(ibd1, ibd2, start.kappa, start_value);
                 EXPECT_TRUE(possible(fit)) << fit[0] << " " << fit[1] << " " << fit[2];
                 EXPECT_NEAR(fit[0] + fit[1] + fit[2], 1.0, 1e-12);
                 EXPECT_GE(log_likelihood(ibd1, ibd2, fit), grid - 1e-9)

@@ -57,7 +57,7 @@ void check_study(const readers::Study& study) {
     }
     for (const readers::StudyFamily& f : study.families) {
         const int n = static_cast<int>(f.persons.size());
-        if (f.genotypes.size() != study.markers.size()) std::abort();
+        if (f.genotypes.markers() != study.markers.size()) std::abort();
         for (const readers::StudyPerson& p : f.persons) {
             if ((p.father == -1) != (p.mother == -1) || p.father >= n || p.mother >= n) {
                 std::abort();
