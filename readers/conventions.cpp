@@ -1,6 +1,5 @@
 #include "conventions.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -90,49 +89,31 @@ bool column_names(const TextLine& line, std::size_t sex_column, const Convention
     return line.words.size() > sex_column && !read_sex(line.words[sex_column], conventions, sex);
 }
 
-void TextFile::Unmap::operator()(const char* bytes) const {
-    ::munmap(const_cast<char*>(bytes), size);
-}
-
 TextFile::TextFile(std::string path) : path_(std::move(path)) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path_.c_str(), "rb"),
                                                              &std::fclose);
     if (!in) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
-    // A regular file is mapped into memory, which spares the copy of every byte into memory
-    // of the program's own; an empty one, a pipe or a terminal is read.
+    // Read straight into the text in large blocks, room for the whole file made at once when
+    // it has a size.
     struct stat status {};
-    const bool regular = ::fstat(::fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode);
-    if (regular && status.st_size > 0) {
-        const auto size = static_cast<std::size_t>(status.st_size);
-        void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, ::fileno(in.get()), 0);
-        if (bytes != MAP_FAILED) {
-            mapped_ = {static_cast<const char*>(bytes), Unmap{size}};
-            text_ = std::string_view(mapped_.get(), size);
-        }
+    if (::fstat(::fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+        text_.reserve(static_cast<std::size_t>(status.st_size) + kBlock);
     }
-    if (!mapped_) {
-        // Read straight into the text in large blocks, room for the whole file made at once
-        // when it has a size.
-        if (regular) read_.reserve(static_cast<std::size_t>(status.st_size) + kBlock);
-        std::size_t size = 0;
-        for (std::size_t got = kBlock; got == kBlock; size += got) {
-            read_.resize(size + kBlock);
-            got = std::fread(read_.data() + size, 1, kBlock, in.get());
-        }
-        read_.resize(size);
-        if (std::ferror(in.get())) {
-            throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
-        }
-        text_ = read_;
+    std::size_t size = 0;
+    for (std::size_t got = kBlock; got == kBlock; size += got) {
+        text_.resize(size + kBlock);
+        got = std::fread(text_.data() + size, 1, kBlock, in.get());
     }
+    text_.resize(size);
+    if (std::ferror(in.get())) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
     // Editors of old systems end a file with ^Z, alone or after the last line.
     while (!text_.empty() &&
            (text_.back() == kEndOfFile || blank(text_.back()) || text_.back() == '\n')) {
         if (text_.back() == kEndOfFile) {
-            text_.remove_suffix(1);
+            text_.pop_back();
             break;
         }
-        text_.remove_suffix(1);
+        text_.pop_back();
     }
 }
 

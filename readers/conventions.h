@@ -3,7 +3,6 @@
 // trailing end-of-file byte; and the text files read line by line under them.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +47,8 @@ struct TextLine {
 /// (sex_column, from 0) holds no sex code.
 bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions);
 
-/// A whole text file in memory, handed out line by line without blank lines and comment lines
-/// (the first word starts with "#"); a trailing end-of-file byte (^Z) is dropped.
+/// A whole text file read into memory, handed out line by line without blank lines and
+/// comment lines (the first word starts with "#"); a trailing end-of-file byte (^Z) is dropped.
 class TextFile {
   public:
     /// Reads the file; throws ReadError "FILE: cannot open: why" when it cannot.
@@ -64,16 +63,8 @@ class TextFile {
     std::string in_file(std::string_view what) const;
 
   private:
-    /// Unmaps a file's bytes.
-    struct Unmap {
-        std::size_t size;  ///< the bytes mapped
-        /// Unmaps them.
-        void operator()(const char* bytes) const;
-    };
     std::string path_;
-    std::unique_ptr<const char, Unmap> mapped_;  // a regular file's bytes
-    std::string read_;                            // another file's
-    std::string_view text_;                       // the bytes handed out, either of them
+    std::string text_;
     std::size_t at_ = 0;
     int number_ = 0;
 };
