@@ -22,7 +22,6 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     const std::vector<State>& of_father = states_[fam.father];
     const std::vector<State>& of_mother = states_[fam.mother];
     const std::size_t mothers = of_mother.size();
-    const int rows = genes_ + 1;
 
     // The buffers outlive the peel: a thread peels many pedigrees one after another.
     thread_local Scratch buffers;
@@ -32,7 +31,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     if (buffers.from_father.size() < static_cast<std::size_t>(slots)) {
         buffers.from_father.resize(slots);
     }
-    if (buffers.columns.size() < static_cast<std::size_t>(slots)) buffers.columns.resize(slots);
+    if (buffers.genes.size() < static_cast<std::size_t>(slots)) buffers.genes.resize(slots);
     auto& dense = buffers.dense;
     auto& out = buffers.out;
     auto& row = buffers.row;
@@ -49,33 +48,24 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& live = buffers.live;
     auto& sieved = buffers.sieved;
     auto& sieve = buffers.sieve;
-    auto& columns = buffers.columns;
-    auto& used = buffers.used;
+    auto& genes = buffers.genes;
     before_scale.resize(slots);
     before_one.resize(slots);
     out_scale.assign(slots, kNoScale);
     father_scale.resize(of_father.size());
 
-    // Each child's incoming message as a dense table over (paternal gene, maternal gene). Its
-    // columns are the maternal genes of the child's states: the others hold zeros only, in the
-    // table in and in the message out, which is read at the child's states.
+    // Each child's incoming message as a table over the genes of its states.
     for (int slot = 2; slot < slots; ++slot) {
         const int child = fam.children[slot - 2];
-        used.assign(genes_, 0);
-        for (const State st : states_[child]) used[st.maternal] = 1;
-        columns[slot].clear();
-        for (int g = 0; g < genes_; ++g) {
-            if (used[g] != 0) columns[slot].push_back(g);
-        }
+        genes[slot].index(states_[child], genes_);
         if (has_input(slot)) {
-            dense[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
+            dense[slot].assign(genes[slot].size(), Poly{});
             const std::vector<Poly>& in = to_family_[family][slot];
             for (std::size_t s = 0; s < in.size(); ++s) {
-                const State st = states_[child][s];
-                dense[slot][st.paternal * genes_ + st.maternal] = in[s];
+                dense[slot][genes[slot].at(states_[child][s])] = in[s];
             }
         }
-        if (is_target(slot)) out[slot].assign(static_cast<std::size_t>(rows) * genes_, Poly{});
+        if (is_target(slot)) out[slot].assign(genes[slot].size(), Poly{});
     }
     if (is_target(0)) out[0].assign(of_father.size(), Poly{});
     if (is_target(1)) out[1].assign(mothers, Poly{});
@@ -147,10 +137,14 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             }
             if (!has_input(slot)) continue;
             std::fill(by_gene.begin(), by_gene.end(), Poly{});
+            const ChildGenes& of_child = genes[slot];
             for (const Transmission& t : from_father[slot]) {
-                if (t.weight == 0.0) continue;
-                const Poly* table = &dense[slot][t.gene * genes_];
-                for (const int g : columns[slot]) add_times(by_gene[g], table[g], t.weight);
+                const std::ptrdiff_t start = of_child.row_start(t.gene);
+                if (t.weight == 0.0 || start < 0) continue;
+                const Poly* table = dense[slot].data() + start;
+                for (std::size_t c = 0; c < of_child.columns.size(); ++c) {
+                    add_times(by_gene[of_child.columns[c]], table[c], t.weight);
+                }
             }
             for (const std::size_t mi : live) {
                 Poly& r = row[slot][mi];
@@ -228,12 +222,14 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                     for (const Poly& w : to_genes) largest = std::max(largest, largest_of(w));
                     factor = largest == 0.0 ? 0.0 : common_scale(out[slot], out_scale[slot], term);
                 }
+                const ChildGenes& of_child = genes[slot];
                 for (const Transmission& t : from_father[slot]) {
                     if (factor == 0.0) break;
-                    if (t.weight == 0.0) continue;
-                    Poly* table = &out[slot][t.gene * genes_];
-                    for (const int g : columns[slot]) {
-                        add_times(table[g], to_genes[g], t.weight * factor);
+                    const std::ptrdiff_t start = of_child.row_start(t.gene);
+                    if (t.weight == 0.0 || start < 0) continue;
+                    Poly* table = out[slot].data() + start;
+                    for (std::size_t c = 0; c < of_child.columns.size(); ++c) {
+                        add_times(table[c], to_genes[of_child.columns[c]], t.weight * factor);
                     }
                 }
             }
@@ -267,9 +263,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         } else {
             const int child = fam.children[slot - 2];
             message.clear();
-            for (const State st : states_[child]) {
-                message.push_back(out[slot][st.paternal * genes_ + st.maternal]);
-            }
+            for (const State st : states_[child]) message.push_back(out[slot][genes[slot].at(st)]);
         }
         const int scale =
             out_scale[slot] == kNoScale || out_scale[slot] == kZeroScale ? 0 : out_scale[slot];
@@ -277,6 +271,26 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         if (track_scale_) log_factor = std::log(factor) + scale * std::numbers::ln2;
     }
     return outward ? 0.0 : log_factor;
+}
+
+void ChildGenes::index(const std::vector<State>& states, int genes) {
+    column_at.assign(genes, -1);
+    row_at.assign(static_cast<std::size_t>(genes) + 1, -1);
+    for (const State st : states) {
+        column_at[st.maternal] = 0;
+        row_at[st.paternal] = 0;
+    }
+    columns.clear();
+    for (int g = 0; g < genes; ++g) {
+        if (column_at[g] == 0) {
+            column_at[g] = static_cast<int>(columns.size());
+            columns.push_back(g);
+        }
+    }
+    rows = 0;
+    for (int& row : row_at) {
+        if (row == 0) row = static_cast<int>(rows++);
+    }
 }
 
 template double Peel<OneKind>::family_messages(int, int, bool);

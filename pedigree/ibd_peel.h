@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,33 @@ struct State {
 struct Transmission {
     int gene;       ///< the gene passed
     double weight;  ///< its chance
+};
+
+/// A child's table over (paternal gene, maternal gene), cut to the genes of the child's
+/// states: the other entries hold zeros only, in the table in and in the message out, which
+/// is read at the child's states.
+struct ChildGenes {
+    std::vector<int> columns;    ///< the maternal genes of the child's states
+    std::vector<int> column_at;  ///< by gene: its place among the columns, -1 for none
+    std::vector<int> row_at;     ///< by gene: its row, a paternal gene of a state; -1 for none
+    std::size_t rows = 0;
+
+    /// Indexes the genes of a child's states; genes is the count of genes that a mother
+    /// passes, one less than those a father may pass.
+    void index(const std::vector<State>& states, int genes);
+    /// The entries of a table.
+    std::size_t size() const { return rows * columns.size(); }
+    /// Where the row of a gene that a father passes begins; -1 for a gene of no state.
+    std::ptrdiff_t row_start(int gene) const {
+        return row_at[gene] < 0 ? -1
+                                : static_cast<std::ptrdiff_t>(row_at[gene]) *
+                                      static_cast<std::ptrdiff_t>(columns.size());
+    }
+    /// The entry of a state.
+    std::size_t at(State st) const {
+        return static_cast<std::size_t>(row_at[st.paternal]) * columns.size() +
+               static_cast<std::size_t>(column_at[st.maternal]);
+    }
 };
 
 /// The peel for one second member on weights Poly (OneKind or TwoKinds).
@@ -72,8 +100,7 @@ class Peel {
         std::vector<std::size_t> live;          // the mothers' states that count
         std::vector<std::size_t> sieved;        // those of them that count for one father's state
         std::vector<int> sieve;                 // children's slots whose zero rows leave one out
-        std::vector<std::vector<int>> columns;  // [slot] the maternal genes of a child's states
-        std::vector<char> used;                 // [gene] a maternal gene of the child's states
+        std::vector<ChildGenes> genes;          // [slot] the genes of a child's states
     };
 
     /// A membership on which the tree of the peel joins a part without cut persons to the
