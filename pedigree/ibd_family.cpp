@@ -128,7 +128,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             // daughter and none to a son (a weight of 0 leaves the second entry unused).
             const int child = fam.children[slot - 2];
             const std::vector<std::int16_t>& map = gene_maps_[origin_[child]];
-            if (!model_.x_linked) {
+            if (!model_->x_linked) {
                 from_father[slot] = {{{map[f.paternal], 0.5}, {map[f.maternal], 0.5}}};
             } else if (hemizygous(child)) {
                 from_father[slot] = {{{genes_, 1.0}, {genes_, 0.0}}};
@@ -259,7 +259,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         if (!is_target(slot)) continue;
         std::vector<Poly>& message = to_person_[family][slot];
         if (slot < 2) {
-            message = std::move(out[slot]);
+            message.swap(out[slot]);
         } else {
             const int child = fam.children[slot - 2];
             message.clear();

@@ -105,9 +105,11 @@ double state_bits(const Peel<Poly>& peel, std::span<const Cut> cuts) {
     return bits;
 }
 
+// A thread's peels one after another share one Peel and its buffers.
 template <class Poly>
 std::vector<IbdSharing> sharing_on(const IbdModel& model, int second, bool looped) {
-    Peel<Poly> peel(model, second);
+    thread_local Peel<Poly> peel;
+    peel.start(model, second);
     if (looped) {
         for (const Cut& c : choose_cuts(model, peel)) peel.cut(c.person, c.family);
     }

@@ -64,8 +64,13 @@ struct ChildGenes {
 template <class Poly>
 class Peel {
   public:
+    Peel() = default;
     /// Builds every person's states for the second member; the tree is the model's families.
-    Peel(const IbdModel& model, int second);
+    Peel(const IbdModel& model, int second) { start(model, second); }
+
+    /// Starts the peel of a second member afresh, as the constructor does; the buffers of the
+    /// peels before are kept, so that one Peel runs many peels without allocating anew.
+    void start(const IbdModel& model, int second);
 
     /// The number of states of a person.
     std::size_t state_count(int person) const {
@@ -140,11 +145,11 @@ class Peel {
     /// A family's messages to its members; the log of the factor of the one inward.
     double family_messages(int family, int up_slot, bool outward);
 
-    const IbdModel& model_;
-    int second_;
-    int marks_;  // marks a gene may carry: 2 with one kind, 4 with two
-    int genes_;
-    int persons_;
+    const IbdModel* model_ = nullptr;
+    int second_ = 0;
+    int marks_ = 0;  // marks a gene may carry: 2 with one kind, 4 with two
+    int genes_ = 0;
+    int persons_ = 0;
     std::vector<int> origin_;  // by node: the person it stands for
     std::vector<std::vector<std::int16_t>> gene_maps_;  // [person][parent's gene]: the child's
     std::vector<IbdFamily> families_;  // the model's with the copies; empty before a cut

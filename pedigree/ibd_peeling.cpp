@@ -32,16 +32,27 @@ int marks_within(int reach, int marks) {
     return set;
 }
 
+// Empties count inner vectors, which keep their buffers.
+template <class T>
+void clear_each(std::vector<std::vector<T>>& vectors, std::size_t count) {
+    vectors.resize(count);
+    for (std::vector<T>& v : vectors) v.clear();
+}
+
 }  // namespace
 
+// The messages need no clearing: a peel writes each before it reads it.
 template <class Poly>
-Peel<Poly>::Peel(const IbdModel& model, int second)
-    : model_(model),
-      second_(second),
-      marks_(kTwoKinds<Poly> ? 4 : 2),
-      genes_(marks_ * static_cast<int>(model.frequencies.size())),
-      persons_(static_cast<int>(model.persons.size())),
-      copies_(model.persons.size()) {
+void Peel<Poly>::start(const IbdModel& model, int second) {
+    model_ = &model;
+    second_ = second;
+    marks_ = kTwoKinds<Poly> ? 4 : 2;
+    genes_ = marks_ * static_cast<int>(model.frequencies.size());
+    persons_ = static_cast<int>(model.persons.size());
+    clear_each(copies_, model.persons.size());
+    families_.clear();
+    memberships_.clear();
+    held_.clear();
     origin_.resize(persons_);
     for (int p = 0; p < persons_; ++p) origin_[p] = p;
     build_gene_maps();
@@ -56,12 +67,12 @@ Peel<Poly>::Peel(const IbdModel& model, int second)
 
 template <class Poly>
 const IbdFamily& Peel<Poly>::family_at(int family) const {
-    return families_.empty() ? model_.families[family] : families_[family];
+    return families_.empty() ? model_->families[family] : families_[family];
 }
 
 template <class Poly>
 const std::vector<IbdMembership>& Peel<Poly>::memberships_of(int node) const {
-    return memberships_.empty() ? model_.memberships[node] : memberships_[node];
+    return memberships_.empty() ? model_->memberships[node] : memberships_[node];
 }
 
 template <class Poly>
@@ -72,7 +83,7 @@ int Peel<Poly>::member_at(int family, int slot) const {
 
 template <class Poly>
 bool Peel<Poly>::hemizygous(int node) const {
-    return model_.x_linked && model_.persons[origin_[node]].male;
+    return model_->x_linked && model_->persons[origin_[node]].male;
 }
 
 // A gene reaches a child as the child's stand-in of its allele, with its mark; the gene count
@@ -80,13 +91,12 @@ bool Peel<Poly>::hemizygous(int node) const {
 // and its states are the person's, in the same stand-ins.
 template <class Poly>
 void Peel<Poly>::build_gene_maps() {
-    gene_maps_.assign(persons_, {});
+    clear_each(gene_maps_, persons_);
     for (int p = 0; p < persons_; ++p) {
         std::vector<std::int16_t>& map = gene_maps_[p];
-        map.reserve(static_cast<std::size_t>(genes_) + 1);
         for (int gene = 0; gene <= genes_; ++gene) {
             map.push_back(static_cast<std::int16_t>(
-                gene < genes_ ? marks_ * model_.stand_ins[p][gene / marks_] + gene % marks_
+                gene < genes_ ? marks_ * model_->stand_ins[p][gene / marks_] + gene % marks_
                               : gene));
         }
     }
@@ -96,9 +106,9 @@ void Peel<Poly>::build_gene_maps() {
 template <class Poly>
 double Peel<Poly>::frequency(int person, int allele) const {
     double sum = 0.0;
-    const std::vector<int>& stand_in = model_.stand_ins[person];
+    const std::vector<int>& stand_in = model_->stand_ins[person];
     for (std::size_t a = 0; a < stand_in.size(); ++a) {
-        if (stand_in[a] == allele) sum += model_.frequencies[a];
+        if (stand_in[a] == allele) sum += model_->frequencies[a];
     }
     return sum;
 }
@@ -116,13 +126,13 @@ void Peel<Poly>::build_states() {
             stack.pop_back();
             if ((reach[p] & kinds) == kinds) continue;
             reach[p] |= kinds;
-            if (model_.persons[p].father != -1) {
-                stack.push_back(model_.persons[p].father);
-                stack.push_back(model_.persons[p].mother);
+            if (model_->persons[p].father != -1) {
+                stack.push_back(model_->persons[p].father);
+                stack.push_back(model_->persons[p].mother);
             }
         }
     };
-    const IbdPerson& member = model_.persons[second_];
+    const IbdPerson& member = model_->persons[second_];
     if (kTwoKinds<Poly>) {
         mark_ancestors(member.father, 1);
         mark_ancestors(member.mother, 2);
@@ -132,18 +142,18 @@ void Peel<Poly>::build_states() {
     // The second member's paternal gene carries kind 1, its maternal gene the last kind.
     const int paternal_kind = 1;
     const int maternal_kind = kTwoKinds<Poly> ? 2 : 1;
-    const int m = static_cast<int>(model_.frequencies.size());
+    const int m = static_cast<int>(model_->frequencies.size());
     std::vector<int> passes(persons_, 0);  // by person: the marks its genes may carry
     // A genotype's frequency could underflow only with an allele below 2^-500; then the
     // weights are worked out from logs.
     bool tiny = false;
-    for (double f : model_.frequencies) tiny = tiny || (f > 0.0 && f < 0x1p-500);
-    states_.assign(persons_, {});
-    own_.assign(persons_, {});
+    for (double f : model_->frequencies) tiny = tiny || (f > 0.0 && f < 0x1p-500);
+    clear_each(states_, persons_);
+    clear_each(own_, persons_);
     std::vector<double> logs;
     std::vector<double> freqs;
-    for (int p : model_.order) {
-        const IbdPerson& person = model_.persons[p];
+    for (int p : model_->order) {
+        const IbdPerson& person = model_->persons[p];
         const bool founder = person.father == -1;
         const int paternal_marks = hemizygous(p) ? 1
                                    : founder     ? marks_within(reach[p], marks_)
@@ -155,7 +165,7 @@ void Peel<Poly>::build_states() {
             return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
         };
         const std::size_t most =
-            model_.genotypes[p].size() *
+            model_->genotypes[p].size() *
             static_cast<std::size_t>(std::popcount(static_cast<unsigned>(paternal_marks))) *
             static_cast<std::size_t>(std::popcount(static_cast<unsigned>(maternal_marks)));
         states_[p].reserve(most);
@@ -164,7 +174,7 @@ void Peel<Poly>::build_states() {
         // A founder's allele frequencies, each summed once.
         freqs.clear();
         for (int a = 0; founder && a < m; ++a) freqs.push_back(frequency(p, a));
-        for (int code : model_.genotypes[p]) {
+        for (int code : model_->genotypes[p]) {
             const int a = hemizygous(p) ? -1 : code / m;
             const int b = hemizygous(p) ? code : code % m;
             for (int x = 0; x < marks_; ++x) {
@@ -212,8 +222,8 @@ void Peel<Poly>::build_states() {
 template <class Poly>
 void Peel<Poly>::cut(int person, int family) {
     if (families_.empty()) {
-        families_ = model_.families;
-        memberships_ = model_.memberships;
+        families_ = model_->families;
+        memberships_ = model_->memberships;
         all_states_.resize(persons_);
         all_own_.resize(persons_);
     }

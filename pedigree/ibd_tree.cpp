@@ -17,7 +17,7 @@ template <class Poly>
 void Peel<Poly>::tree_from_second() {
     const int n = static_cast<int>(origin_.size());
     order_ = {second_};
-    up_.assign(n + model_.families.size(), -2);
+    up_.assign(n + model_->families.size(), -2);
     slot_.assign(up_.size(), -1);
     up_[second_] = -1;
     for (std::size_t k = 0; k < order_.size(); ++k) {
