@@ -17,16 +17,15 @@ void append_fixed(std::string& out, double value, int decimals) {
     static constexpr std::array<double, 8> kScale = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
     value = std::clamp(value, 0.0, 1.0);
     const long long scaled = std::llround(value * kScale[decimals]);
-    const long long whole = scaled / static_cast<long long>(kScale[decimals]);
     long long fraction = scaled % static_cast<long long>(kScale[decimals]);
-    out += static_cast<char>('0' + whole);
-    out += '.';
-    char digits[8];
-    for (int k = decimals - 1; k >= 0; --k) {
-        digits[k] = static_cast<char>('0' + fraction % 10);
+    char text[2 + kScale.size()];
+    text[0] = static_cast<char>('0' + scaled / static_cast<long long>(kScale[decimals]));
+    text[1] = '.';
+    for (int k = decimals + 1; k >= 2; --k) {
+        text[k] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    out.append(digits, static_cast<std::size_t>(decimals));
+    out.append(text, static_cast<std::size_t>(decimals) + 2);
 }
 
 void append_padded(std::string& out, long long value, std::size_t width) {
@@ -53,16 +52,19 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
     chunk.rows = observed.rows.size();
     const std::string chromosome = marker.chromosome.empty() ? "NA" : marker.chromosome;
     const std::string where = "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
+    const std::string name = " " + marker.name;
     std::size_t row = 0;
     for (std::size_t a = 0; a < plan.written.size(); ++a) {
         const std::string& id1 = family.persons[plan.written[a]].id;
         const std::string head = family.id + " " + id1 + " ";
+        const std::string tsv_head = family.id + "\t" + id1 + "\t";
         for (std::size_t b = 0; b <= a; ++b, ++row) {
             const std::string& id2 = family.persons[plan.written[b]].id;
             const PairSharing& p = observed.rows[row];
             const PairSharing& e = expected.rows[row];
             chunk.ibd += head;
-            chunk.ibd += id2 + " " + marker.name;
+            chunk.ibd += id2;
+            chunk.ibd += name;
             for (const double v : p) {
                 chunk.ibd += ' ';
                 append_fixed(chunk.ibd, v, kDecimals);
@@ -70,11 +72,15 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.ibd += '\n';
 
             chunk.kin += head;
-            chunk.kin += id2 + " " + marker.name + " ";
+            chunk.kin += id2;
+            chunk.kin += name;
+            chunk.kin += ' ';
             append_fixed(chunk.kin, p[1] / 4 + p[2] / 2, kDecimals);
             chunk.kin += '\n';
 
-            chunk.tsv += family.id + "\t" + id1 + "\t" + id2 + where;
+            chunk.tsv += tsv_head;
+            chunk.tsv += id2;
+            chunk.tsv += where;
             for (const double v : {p[0], p[1], p[2], p[1] / 2 + p[2], e[0], e[1], e[2]}) {
                 chunk.tsv += '\t';
                 append_fixed(chunk.tsv, v, kDecimals);
