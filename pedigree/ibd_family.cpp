@@ -28,6 +28,9 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     for (auto* tables : {&buffers.dense, &buffers.out, &buffers.row, &buffers.before}) {
         if (tables->size() < static_cast<std::size_t>(slots)) tables->resize(slots);
     }
+    if (buffers.from_mother.size() < static_cast<std::size_t>(slots)) {
+        buffers.from_mother.resize(slots);
+    }
     if (buffers.from_father.size() < static_cast<std::size_t>(slots)) {
         buffers.from_father.resize(slots);
     }
@@ -40,6 +43,8 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& after = buffers.after;
     auto& by_gene = buffers.by_gene;
     auto& to_genes = buffers.to_genes;
+    auto& parents = buffers.parents;
+    auto& from_mother = buffers.from_mother;
     auto& from_father = buffers.from_father;
     auto& before_scale = buffers.before_scale;
     auto& before_one = buffers.before_one;
@@ -72,7 +77,14 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
 
     const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
     const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
-    for (int slot = 2; slot < slots; ++slot) row[slot].assign(mothers, kOne<Poly>);
+    for (int slot = 2; slot < slots; ++slot) {
+        row[slot].assign(mothers, kOne<Poly>);
+        const std::vector<std::int16_t>& map = gene_maps_[origin_[fam.children[slot - 2]]];
+        from_mother[slot].clear();
+        for (const State m : of_mother) {
+            from_mother[slot].push_back({map[m.paternal], map[m.maternal]});
+        }
+    }
     // A state whose incoming message is zero adds nothing to what is summed over it, unless
     // the message being summed is its own: the mother's states in that case all count.
     live.clear();
@@ -146,11 +158,11 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                     add_times(by_gene[of_child.columns[c]], table[c], t.weight);
                 }
             }
+            // A mother passes either gene with chance 1/2.
+            for (const int g : of_child.columns) by_gene[g] = scaled(by_gene[g], 0.5);
             for (const std::size_t mi : live) {
-                Poly& r = row[slot][mi];
-                r = Poly{};
-                add_times(r, by_gene[map[of_mother[mi].paternal]], 0.5);
-                add_times(r, by_gene[map[of_mother[mi].maternal]], 0.5);
+                const State passed = from_mother[slot][mi];
+                row[slot][mi] = plus(by_gene[passed.paternal], by_gene[passed.maternal]);
             }
         }
         if (!sieve.empty()) {
@@ -199,21 +211,27 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 add_times(out[1][mi], times((*in_father)[fi], all[mi]), factor);
             }
         }
+        // The parents' weights, the same in the messages to all children.
+        if (first_target < slots) {
+            parents.resize(mothers);
+            for (const std::size_t mi : counting) {
+                parents[mi] = times((*in_father)[fi], (*in_mother)[mi]);
+            }
+        }
         bool after_one = true;
         int after_scale = 0;
         for (int slot = slots - 1; slot >= first_target; --slot) {
             if (is_target(slot)) {
-                const std::vector<std::int16_t>& map = gene_maps_[origin_[fam.children[slot - 2]]];
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
-                const Poly& of_fi = (*in_father)[fi];
                 for (const std::size_t mi : counting) {
-                    const Poly parents = times(of_fi, (*in_mother)[mi]);
-                    const Poly w = before_one[slot] && after_one ? parents
-                                   : before_one[slot]            ? times(parents, after[mi])
-                                   : after_one                   ? times(parents, before[slot][mi])
-                                               : times(parents, times(before[slot][mi], after[mi]));
-                    add_times(to_genes[map[of_mother[mi].paternal]], w, 0.5);
-                    add_times(to_genes[map[of_mother[mi].maternal]], w, 0.5);
+                    const Poly& of_parents = parents[mi];
+                    const Poly w = before_one[slot] && after_one ? of_parents
+                                   : before_one[slot]            ? times(of_parents, after[mi])
+                                   : after_one
+                                       ? times(of_parents, before[slot][mi])
+                                       : times(of_parents, times(before[slot][mi], after[mi]));
+                    add_times(to_genes[from_mother[slot][mi].paternal], w, 0.5);
+                    add_times(to_genes[from_mother[slot][mi].maternal], w, 0.5);
                 }
                 const int term = before_scale[slot] + after_scale;
                 double factor = 1.0;

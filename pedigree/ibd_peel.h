@@ -101,7 +101,10 @@ class Peel {
         std::vector<Poly> after;
         std::vector<Poly> by_gene;
         std::vector<Poly> to_genes;
+        std::vector<Poly> parents;  // [mother's state] the parents' messages multiplied
         std::vector<std::array<Transmission, 2>> from_father;
+        std::vector<std::vector<State>> from_mother;  // [slot][mother's state] the genes she
+                                                      // passes, as they reach the child
         std::vector<std::size_t> live;          // the mothers' states that count
         std::vector<std::size_t> sieved;        // those of them that count for one father's state
         std::vector<int> sieve;                 // children's slots whose zero rows leave one out
