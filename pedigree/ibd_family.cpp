@@ -166,12 +166,10 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             }
         }
         if (!sieve.empty()) {
-            sieved.clear();
-            for (const std::size_t mi : live) {
-                const bool counts = std::all_of(sieve.begin(), sieve.end(), [&](int slot) {
-                    return largest_of(row[slot][mi]) > 0.0;
-                });
-                if (counts) sieved.push_back(mi);
+            sieved = live;
+            for (const int slot : sieve) {
+                std::erase_if(sieved,
+                              [&](std::size_t mi) { return !(largest_of(row[slot][mi]) > 0.0); });
             }
         }
         const std::vector<std::size_t>& counting = sieve.empty() ? live : sieved;

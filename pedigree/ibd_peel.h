@@ -119,6 +119,15 @@ class Peel {
         bool into_person;  // the part lies on the person's side
     };
 
+    /// Buffers of run, kept from one peel to the next.
+    struct RunBuffers {
+        std::vector<Edge> edges;                 // where the parts without cut persons join
+        std::vector<std::vector<Poly>> sums_in;  // [edge] the messages in, summed
+        std::vector<IbdSharing> sums;            // by person: the sharing, summed
+        std::vector<std::size_t> at;             // [cut person] the state held
+        std::vector<double> factor_of;           // by node: the log of its message's factor
+    };
+
     /// The node at a slot of a family: 0 father, 1 mother, 2 and on the children.
     int member_at(int family, int slot) const;
     /// A family of the tree, with the copies standing in it.
@@ -174,6 +183,7 @@ class Peel {
     std::vector<std::uint64_t> held_bits_;  // by node: the cut persons its message in depends on
     bool track_scale_ = false;  // the factors divided out of the messages in are summed
     std::vector<Poly> marginal_;  // the buffer of sharing_of
+    RunBuffers run_buffers_;
 };
 
 }  // namespace pedigree::peeling

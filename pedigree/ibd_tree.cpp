@@ -126,7 +126,8 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     // With one joint state its likelihood weighs nothing against another: no logs are taken.
     track_scale_ = !held_.empty();
     const int n = static_cast<int>(origin_.size());
-    std::vector<Edge> edges;
+    std::vector<Edge>& edges = run_buffers_.edges;
+    edges.clear();
     for (std::size_t k = 1; k < order_.size(); ++k) {
         const int node = order_[k];
         if (core_[node] || !core_[up_[node]]) continue;
@@ -145,17 +146,21 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     for (std::size_t k = order_.size(); k-- > 1;) {
         if (!core_[order_[k]]) fixed_scale += inward(order_[k]);
     }
-    std::vector<std::vector<Poly>> sums_in(edges.size());
+    std::vector<std::vector<Poly>>& sums_in = run_buffers_.sums_in;
+    sums_in.resize(edges.size());
     for (std::size_t e = 0; e < edges.size(); ++e) {
         sums_in[e].assign(message_out(edges[e]).size(), Poly{});
     }
-    std::vector<IbdSharing> sums(persons_, IbdSharing{});
+    std::vector<IbdSharing>& sums = run_buffers_.sums;
+    sums.assign(persons_, IbdSharing{});
     double total = 0.0;
     double top = 0.0;
     // From one joint state to the next only the messages in that depend on a cut person whose
     // state changed are peeled again.
-    std::vector<std::size_t> at(held_.size(), 0);
-    std::vector<double> factor_of(up_.size(), 0.0);
+    std::vector<std::size_t>& at = run_buffers_.at;
+    at.assign(held_.size(), 0);
+    std::vector<double>& factor_of = run_buffers_.factor_of;
+    factor_of.assign(up_.size(), 0.0);
     std::uint64_t changed = ~std::uint64_t{0};
     while (true) {
         for (std::size_t h = 0; h < held_.size(); ++h) hold(held_[h], at[h]);
@@ -215,7 +220,7 @@ std::vector<IbdSharing> Peel<Poly>::run() {
                                          : IbdPeelFaultKind::kZeroLikelihood,
                            second_};
     }
-    for (std::size_t e = 0; e < edges.size(); ++e) message_in(edges[e]) = std::move(sums_in[e]);
+    for (std::size_t e = 0; e < edges.size(); ++e) message_in(edges[e]).swap(sums_in[e]);
     std::vector<IbdSharing> sharing(persons_, IbdSharing{1.0, 0.0, 0.0});
     for (const int node : order_) {
         if (!core_[node]) outward(node);
