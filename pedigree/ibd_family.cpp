@@ -9,6 +9,20 @@
 
 namespace pedigree::peeling {
 
+namespace {
+
+// Keeps the states at which a weight is not zero.
+template <class Poly>
+void keep_nonzero(std::vector<std::size_t>& states, const std::vector<Poly>& weights) {
+    std::size_t kept = 0;
+    for (const std::size_t s : states) {
+        if (largest_of(weights[s]) > 0.0) states[kept++] = s;
+    }
+    states.resize(kept);
+}
+
+}  // namespace
+
 // The messages of a family to its members: to the member at up_slot alone on the way in, to
 // all members but that one on the way out. Products over many children are kept as a value
 // and a power of 2, each sum at the largest power of its terms; returns the log of the factor
@@ -132,6 +146,26 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         }
     };
 
+    // A child's weight at each of the mothers' states given, for the genes the father passes.
+    const auto weigh_child = [&](int slot, const std::vector<std::size_t>& states) {
+        std::fill(by_gene.begin(), by_gene.end(), Poly{});
+        const ChildGenes& of_child = genes[slot];
+        for (const Transmission& t : from_father[slot]) {
+            const std::ptrdiff_t start = of_child.row_start(t.gene);
+            if (t.weight == 0.0 || start < 0) continue;
+            const Poly* table = dense[slot].data() + start;
+            for (std::size_t c = 0; c < of_child.columns.size(); ++c) {
+                add_times(by_gene[of_child.columns[c]], table[c], t.weight);
+            }
+        }
+        // A mother passes either gene with chance 1/2.
+        for (const int g : of_child.columns) by_gene[g] = scaled(by_gene[g], 0.5);
+        for (const std::size_t mi : states) {
+            const State passed = from_mother[slot][mi];
+            row[slot][mi] = plus(by_gene[passed.paternal], by_gene[passed.maternal]);
+        }
+    };
+
     for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
         if (!is_target(0) && largest_of((*in_father)[fi]) == 0.0) continue;
         const State f = of_father[fi];
@@ -147,32 +181,20 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             } else {
                 from_father[slot] = {{{map[f.maternal], 1.0}, {map[f.maternal], 0.0}}};
             }
-            if (!has_input(slot)) continue;
-            std::fill(by_gene.begin(), by_gene.end(), Poly{});
-            const ChildGenes& of_child = genes[slot];
-            for (const Transmission& t : from_father[slot]) {
-                const std::ptrdiff_t start = of_child.row_start(t.gene);
-                if (t.weight == 0.0 || start < 0) continue;
-                const Poly* table = dense[slot].data() + start;
-                for (std::size_t c = 0; c < of_child.columns.size(); ++c) {
-                    add_times(by_gene[of_child.columns[c]], table[c], t.weight);
-                }
-            }
-            // A mother passes either gene with chance 1/2.
-            for (const int g : of_child.columns) by_gene[g] = scaled(by_gene[g], 0.5);
-            for (const std::size_t mi : live) {
-                const State passed = from_mother[slot][mi];
-                row[slot][mi] = plus(by_gene[passed.paternal], by_gene[passed.maternal]);
-            }
         }
+        // The children of the sieve first, each at the states that the ones before left; the
+        // others at the states that count. The rows at the other states are never read.
         if (!sieve.empty()) {
             sieved = live;
             for (const int slot : sieve) {
-                std::erase_if(sieved,
-                              [&](std::size_t mi) { return !(largest_of(row[slot][mi]) > 0.0); });
+                weigh_child(slot, sieved);
+                keep_nonzero(sieved, row[slot]);
             }
         }
         const std::vector<std::size_t>& counting = sieve.empty() ? live : sieved;
+        for (int slot = 2; slot < slots; ++slot) {
+            if (has_input(slot) && (sieve.empty() || is_target(slot))) weigh_child(slot, counting);
+        }
         // Products of the rows of the children before each one, then of all of them; only
         // the products that a message takes are formed. A state that does not count stays
         // at zero, out of the looks at the range.
