@@ -13,19 +13,21 @@ constexpr int kSolarDecimals = 7;  // as SOLAR's own matrices hold them
 
 // A probability with a fixed number of decimals, rounded half away from zero; the core's
 // round-off below 0 or above 1 is clamped away first.
-void append_fixed(std::string& out, double value, int decimals) {
+template <int decimals>
+void append_fixed(std::string& out, double value) {
     static constexpr std::array<double, 8> kScale = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    constexpr auto kWhole = static_cast<long long>(kScale[decimals]);
     value = std::clamp(value, 0.0, 1.0);
     const long long scaled = std::llround(value * kScale[decimals]);
-    long long fraction = scaled % static_cast<long long>(kScale[decimals]);
-    char text[2 + kScale.size()];
-    text[0] = static_cast<char>('0' + scaled / static_cast<long long>(kScale[decimals]));
+    long long fraction = scaled % kWhole;
+    char text[2 + decimals];
+    text[0] = static_cast<char>('0' + scaled / kWhole);
     text[1] = '.';
     for (int k = decimals + 1; k >= 2; --k) {
         text[k] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    out.append(text, static_cast<std::size_t>(decimals) + 2);
+    out.append(text, sizeof text);
 }
 
 void append_padded(std::string& out, long long value, std::size_t width) {
@@ -67,7 +69,7 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.ibd += name;
             for (const double v : p) {
                 chunk.ibd += ' ';
-                append_fixed(chunk.ibd, v, kDecimals);
+                append_fixed<kDecimals>(chunk.ibd, v);
             }
             chunk.ibd += '\n';
 
@@ -75,7 +77,7 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.kin += id2;
             chunk.kin += name;
             chunk.kin += ' ';
-            append_fixed(chunk.kin, p[1] / 4 + p[2] / 2, kDecimals);
+            append_fixed<kDecimals>(chunk.kin, p[1] / 4 + p[2] / 2);
             chunk.kin += '\n';
 
             chunk.tsv += tsv_head;
@@ -83,7 +85,7 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.tsv += where;
             for (const double v : {p[0], p[1], p[2], p[1] / 2 + p[2], e[0], e[1], e[2]}) {
                 chunk.tsv += '\t';
-                append_fixed(chunk.tsv, v, kDecimals);
+                append_fixed<kDecimals>(chunk.tsv, v);
             }
             chunk.tsv += '\n';
 
@@ -91,9 +93,9 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             // SOLAR takes a pair it is not given as sharing nothing; the diagonal is always there.
             std::string values;
             values += ' ';
-            append_fixed(values, p[1] / 2 + p[2], kSolarDecimals);
+            append_fixed<kSolarDecimals>(values, p[1] / 2 + p[2]);
             values += "  ";
-            append_fixed(values, p[2], kSolarDecimals);
+            append_fixed<kSolarDecimals>(values, p[2]);
             if (a != b && values == " 0.0000000  0.0000000") continue;
             append_padded(chunk.solar, first_ibdid + plan.written[a], 5);
             chunk.solar += ' ';

@@ -76,15 +76,15 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     // Each child's incoming message as a table over the genes of its states.
     for (int slot = 2; slot < slots; ++slot) {
         const int child = fam.children[slot - 2];
-        genes[slot].index(states_[child], genes_);
+        genes[slot] = &genes_of(child);
         if (has_input(slot)) {
-            dense[slot].assign(genes[slot].size(), Poly{});
+            dense[slot].assign(genes[slot]->size(), Poly{});
             const std::vector<Poly>& in = to_family_[family][slot];
             for (std::size_t s = 0; s < in.size(); ++s) {
-                dense[slot][genes[slot].at(states_[child][s])] = in[s];
+                dense[slot][genes[slot]->at(states_[child][s])] = in[s];
             }
         }
-        if (is_target(slot)) out[slot].assign(genes[slot].size(), Poly{});
+        if (is_target(slot)) out[slot].assign(genes[slot]->size(), Poly{});
     }
     if (is_target(0)) out[0].assign(of_father.size(), Poly{});
     if (is_target(1)) out[1].assign(mothers, Poly{});
@@ -149,7 +149,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     // A child's weight at each of the mothers' states given, for the genes the father passes.
     const auto weigh_child = [&](int slot, const std::vector<std::size_t>& states) {
         std::fill(by_gene.begin(), by_gene.end(), Poly{});
-        const ChildGenes& of_child = genes[slot];
+        const ChildGenes& of_child = *genes[slot];
         for (const Transmission& t : from_father[slot]) {
             const std::ptrdiff_t start = of_child.row_start(t.gene);
             if (t.weight == 0.0 || start < 0) continue;
@@ -260,7 +260,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                     for (const Poly& w : to_genes) largest = std::max(largest, largest_of(w));
                     factor = largest == 0.0 ? 0.0 : common_scale(out[slot], out_scale[slot], term);
                 }
-                const ChildGenes& of_child = genes[slot];
+                const ChildGenes& of_child = *genes[slot];
                 for (const Transmission& t : from_father[slot]) {
                     if (factor == 0.0) break;
                     const std::ptrdiff_t start = of_child.row_start(t.gene);
@@ -301,7 +301,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         } else {
             const int child = fam.children[slot - 2];
             message.clear();
-            for (const State st : states_[child]) message.push_back(out[slot][genes[slot].at(st)]);
+            for (const State st : states_[child]) message.push_back(out[slot][genes[slot]->at(st)]);
         }
         const int scale =
             out_scale[slot] == kNoScale || out_scale[slot] == kZeroScale ? 0 : out_scale[slot];
@@ -309,6 +309,15 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         if (track_scale_) log_factor = std::log(factor) + scale * std::numbers::ln2;
     }
     return outward ? 0.0 : log_factor;
+}
+
+template <class Poly>
+const ChildGenes& Peel<Poly>::genes_of(int node) {
+    if (!indexed_[node]) {
+        node_genes_[node].index(states_[node], genes_);
+        indexed_[node] = 1;
+    }
+    return node_genes_[node];
 }
 
 void ChildGenes::index(const std::vector<State>& states, int genes) {

@@ -108,7 +108,7 @@ class Peel {
         std::vector<std::size_t> live;          // the mothers' states that count
         std::vector<std::size_t> sieved;        // those of them that count for one father's state
         std::vector<int> sieve;                 // children's slots whose zero rows leave one out
-        std::vector<ChildGenes> genes;          // [slot] the genes of a child's states
+        std::vector<const ChildGenes*> genes;   // [slot] the genes of a child's states
     };
 
     /// A membership on which the tree of the peel joins a part without cut persons to the
@@ -154,6 +154,8 @@ class Peel {
     void build_states();
     /// A person's message to a family (none: its marginal); the log of its factor.
     double person_message(int node, int skip_family, std::vector<Poly>& message) const;
+    /// The genes of a node's states as they are, indexed once.
+    const ChildGenes& genes_of(int node);
     /// A family's messages to its members; the log of the factor of the one inward.
     double family_messages(int family, int up_slot, bool outward);
 
@@ -171,6 +173,8 @@ class Peel {
     std::vector<std::vector<Poly>> all_own_;               // by cut person
     std::vector<std::vector<State>> states_;               // by node, as held
     std::vector<std::vector<Poly>> own_;                   // by node, as held
+    std::vector<ChildGenes> node_genes_;                   // by node, for its states as held
+    std::vector<char> indexed_;                            // by node: node_genes_ is up to date
     std::vector<std::vector<std::vector<Poly>>> to_family_;  // [family][slot]
     std::vector<std::vector<std::vector<Poly>>> to_person_;  // [family][slot]
     std::vector<int> held_;   // the cut persons, in the order of their first cut

@@ -150,6 +150,8 @@ void Peel<Poly>::build_states() {
     for (double f : model_->frequencies) tiny = tiny || (f > 0.0 && f < 0x1p-500);
     clear_each(states_, persons_);
     clear_each(own_, persons_);
+    node_genes_.resize(persons_);
+    indexed_.assign(persons_, 0);
     std::vector<double> logs;
     std::vector<double> freqs;
     for (int p : model_->order) {
@@ -250,15 +252,19 @@ void Peel<Poly>::cut(int person, int family) {
         f.children[membership.slot - 2] = node;
     }
     states_.push_back(states_[person]);
+    node_genes_.emplace_back();
+    indexed_.push_back(0);
     own_.emplace_back(states_[person].size(), kOne<Poly>);
 }
 
 template <class Poly>
 void Peel<Poly>::hold(int person, std::size_t state) {
     states_[person] = {all_states_[person][state]};
+    indexed_[person] = 0;
     own_[person] = {all_own_[person][state]};
     for (int copy : copies_[person]) {
         states_[copy] = states_[person];
+        indexed_[copy] = 0;
         own_[copy] = {kOne<Poly>};
     }
 }
