@@ -16,10 +16,10 @@ constexpr int kSolarDecimals = 7;  // as SOLAR's own matrices hold them
 template <int decimals>
 void append_fixed(std::string& out, double value) {
     static constexpr std::array<double, 8> kScale = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
-    constexpr auto kWhole = static_cast<long long>(kScale[decimals]);
+    constexpr auto kWhole = static_cast<unsigned>(kScale[decimals]);
     value = std::clamp(value, 0.0, 1.0);
-    const long long scaled = std::llround(value * kScale[decimals]);
-    long long fraction = scaled % kWhole;
+    const auto scaled = static_cast<unsigned>(std::llround(value * kScale[decimals]));
+    unsigned fraction = scaled % kWhole;
     char text[2 + decimals];
     text[0] = static_cast<char>('0' + scaled / kWhole);
     text[1] = '.';

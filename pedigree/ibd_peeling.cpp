@@ -94,11 +94,12 @@ void Peel<Poly>::build_gene_maps() {
     clear_each(gene_maps_, persons_);
     for (int p = 0; p < persons_; ++p) {
         std::vector<std::int16_t>& map = gene_maps_[p];
-        for (int gene = 0; gene <= genes_; ++gene) {
-            map.push_back(static_cast<std::int16_t>(
-                gene < genes_ ? marks_ * model_->stand_ins[p][gene / marks_] + gene % marks_
-                              : gene));
+        for (const int allele : model_->stand_ins[p]) {
+            for (int mark = 0; mark < marks_; ++mark) {
+                map.push_back(static_cast<std::int16_t>(marks_ * allele + mark));
+            }
         }
+        map.push_back(static_cast<std::int16_t>(genes_));
     }
 }
 
