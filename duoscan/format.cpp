@@ -20,14 +20,15 @@ void append_fixed(std::string& out, double value) {
     value = std::clamp(value, 0.0, 1.0);
     const auto scaled = static_cast<unsigned>(std::llround(value * kScale[decimals]));
     unsigned fraction = scaled % kWhole;
-    char text[2 + decimals];
+    const std::size_t at = out.size();
+    out.resize(at + 2 + decimals);
+    char* text = out.data() + at;
     text[0] = static_cast<char>('0' + scaled / kWhole);
     text[1] = '.';
     for (int k = decimals + 1; k >= 2; --k) {
         text[k] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    out.append(text, sizeof text);
 }
 
 void append_padded(std::string& out, long long value, std::size_t width) {
