@@ -23,6 +23,8 @@ struct IbdPerson {
     int mother = -1;               ///< the mother's position; -1 for a founder
     bool male = false;             ///< hemizygous when the marker is X-linked
     std::array<int, 2> alleles{};  ///< allele numbers from 1, paternal first; {0, 0} untyped
+
+    bool operator==(const IbdPerson&) const = default;
 };
 
 /// What keeps the engine from analysing a pedigree.
@@ -63,6 +65,8 @@ struct IbdModel {
     std::vector<int> order;  ///< all positions, parents before children
     std::vector<std::vector<int>> stand_ins;  ///< by position, by allele: the allele that stands
                                               ///< for it in the person's genotypes
+
+    bool operator==(const IbdModel&) const = default;
 };
 
 /// Builds the model of a pedigree: checks its parents and alleles, refuses a person who is

@@ -154,6 +154,11 @@ class Peel {
     void build_states();
     /// A person's message to a family (none: its marginal); the log of its factor.
     double person_message(int node, int skip_family, std::vector<Poly>& message) const;
+    /// Whether the message of a node towards the second member is the one the last peel left
+    /// and can be taken as it is: that peel ran on the same model, the node lay towards the
+    /// same node, and the person whose states the message reads had the same states.
+    /// Whether those below it were left as well is the caller's to know.
+    bool kept_message(int node) const;
     /// The genes of a node's states as they are, indexed once.
     const ChildGenes& genes_of(int node);
     /// A family's messages to its members; the log of the factor of the one inward.
@@ -188,6 +193,15 @@ class Peel {
     bool track_scale_ = false;  // the factors divided out of the messages in are summed
     std::vector<Poly> marginal_;  // the buffer of sharing_of
     RunBuffers run_buffers_;
+    std::vector<int> keys_;  // by person: what its states are built from, the marks its
+                             // genes may carry and whether it is the second member
+    // The messages the last loopless peel left in to_family_ and to_person_, valid when
+    // kept_, and the model, keys and tree they were peeled on.
+    bool kept_ = false;
+    IbdModel kept_model_;
+    std::vector<int> kept_keys_;
+    std::vector<int> kept_up_;
+    std::vector<char> same_;  // by node: no message below it has been peeled again
 };
 
 }  // namespace pedigree::peeling

@@ -32,6 +32,9 @@ int marks_within(int reach, int marks) {
     return set;
 }
 
+// The marks there are with two kinds.
+constexpr int kMaxMarks = 4;
+
 // Empties count inner vectors, which keep their buffers.
 template <class T>
 void clear_each(std::vector<std::vector<T>>& vectors, std::size_t count) {
@@ -151,6 +154,7 @@ void Peel<Poly>::build_states() {
     for (double f : model_->frequencies) tiny = tiny || (f > 0.0 && f < 0x1p-500);
     clear_each(states_, persons_);
     clear_each(own_, persons_);
+    keys_.assign(persons_, 0);
     node_genes_.resize(persons_);
     indexed_.assign(persons_, 0);
     std::vector<double> logs;
@@ -164,6 +168,7 @@ void Peel<Poly>::build_states() {
         const int maternal_marks =
             founder ? marks_within(reach[p], marks_) : passes[person.mother];
         passes[p] = (hemizygous(p) ? 0 : paternal_marks) | maternal_marks;
+        keys_[p] = paternal_marks | maternal_marks << kMaxMarks | (p == second_) << 2 * kMaxMarks;
         const auto allowed = [&](int set, int mark, int kind) {
             return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
         };

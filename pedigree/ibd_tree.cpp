@@ -116,6 +116,14 @@ IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log) {
     return sums;
 }
 
+// A person's message reads its own states; a family's, those of the person it goes to.
+template <class Poly>
+bool Peel<Poly>::kept_message(int node) const {
+    const int up = up_[node];
+    const int person = node < persons_ ? node : up;
+    return kept_up_[node] == up && kept_keys_[person] == keys_[person];
+}
+
 // The parts of the tree without cut persons are peeled once: their messages in do not depend
 // on the states held, and their persons' sharing is linear in the message that comes into the
 // part, so those messages are summed over the joint states, each scaled to the likelihood of
@@ -125,6 +133,8 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     tree_from_second();
     // With one joint state its likelihood weighs nothing against another: no logs are taken.
     track_scale_ = !held_.empty();
+    const bool reuse = kept_ && held_.empty() && *model_ == kept_model_;
+    kept_ = false;  // until this peel is done
     const int n = static_cast<int>(origin_.size());
     std::vector<Edge>& edges = run_buffers_.edges;
     edges.clear();
@@ -142,9 +152,15 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     };
     const int degree = kTwoKinds<Poly> ? 3 : hemizygous(second_) ? 1 : 2;
 
+    // A message towards the second member is peeled again when it or one below it differs
+    // from the one the last peel left.
     double fixed_scale = 0.0;
+    same_.assign(up_.size(), 1);
     for (std::size_t k = order_.size(); k-- > 1;) {
-        if (!core_[order_[k]]) fixed_scale += inward(order_[k]);
+        const int node = order_[k];
+        if (core_[node] || (reuse && same_[node] && kept_message(node))) continue;
+        same_[up_[node]] = 0;
+        fixed_scale += inward(node);
     }
     std::vector<std::vector<Poly>>& sums_in = run_buffers_.sums_in;
     sums_in.resize(edges.size());
@@ -230,6 +246,12 @@ std::vector<IbdSharing> Peel<Poly>::run() {
         } else {
             sharing[node] = sharing_of(node, nullptr);
         }
+    }
+    if (held_.empty()) {
+        if (!reuse) kept_model_ = *model_;
+        kept_keys_ = keys_;
+        kept_up_ = up_;
+        kept_ = true;
     }
     return sharing;
 }
