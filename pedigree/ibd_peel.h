@@ -152,6 +152,8 @@ class Peel {
     double frequency(int person, int allele) const;
     /// Every person's states for the second member and the weights of the founders' genes.
     void build_states();
+    /// A person's states and weights, from the marks its genes may carry.
+    void build_person_states(int p, int paternal_marks, int maternal_marks, bool tiny);
     /// A person's message to a family (none: its marginal); the log of its factor.
     double person_message(int node, int skip_family, std::vector<Poly>& message) const;
     /// Whether the message of a node towards the second member is the one the last peel left
@@ -198,6 +200,7 @@ class Peel {
     // The messages the last loopless peel left in to_family_ and to_person_, valid when
     // kept_, and the model, keys and tree they were peeled on.
     bool kept_ = false;
+    bool reuse_ = false;  // this peel's model is the kept one
     IbdModel kept_model_;
     std::vector<int> kept_keys_;
     std::vector<int> kept_up_;

@@ -58,7 +58,11 @@ void Peel<Poly>::start(const IbdModel& model, int second) {
     held_.clear();
     origin_.resize(persons_);
     for (int p = 0; p < persons_; ++p) origin_[p] = p;
-    build_gene_maps();
+    // The last loopless peel on the model leaves its gene maps and the states of the persons
+    // whose keys stay as they were.
+    reuse_ = kept_ && model == kept_model_;
+    kept_ = false;  // until this peel is done
+    if (!reuse_) build_gene_maps();
     build_states();
     to_family_.resize(model.families.size());
     to_person_.resize(model.families.size());
@@ -143,22 +147,18 @@ void Peel<Poly>::build_states() {
     } else {
         mark_ancestors(second_, 1);
     }
-    // The second member's paternal gene carries kind 1, its maternal gene the last kind.
-    const int paternal_kind = 1;
-    const int maternal_kind = kTwoKinds<Poly> ? 2 : 1;
-    const int m = static_cast<int>(model_->frequencies.size());
     std::vector<int> passes(persons_, 0);  // by person: the marks its genes may carry
     // A genotype's frequency could underflow only with an allele below 2^-500; then the
     // weights are worked out from logs.
     bool tiny = false;
     for (double f : model_->frequencies) tiny = tiny || (f > 0.0 && f < 0x1p-500);
-    clear_each(states_, persons_);
-    clear_each(own_, persons_);
-    keys_.assign(persons_, 0);
-    node_genes_.resize(persons_);
-    indexed_.assign(persons_, 0);
-    std::vector<double> logs;
-    std::vector<double> freqs;
+    if (!reuse_) {
+        clear_each(states_, persons_);
+        clear_each(own_, persons_);
+        keys_.assign(persons_, 0);
+        node_genes_.resize(persons_);
+        indexed_.assign(persons_, 0);
+    }
     for (int p : model_->order) {
         const IbdPerson& person = model_->persons[p];
         const bool founder = person.father == -1;
@@ -168,61 +168,80 @@ void Peel<Poly>::build_states() {
         const int maternal_marks =
             founder ? marks_within(reach[p], marks_) : passes[person.mother];
         passes[p] = (hemizygous(p) ? 0 : paternal_marks) | maternal_marks;
-        keys_[p] = paternal_marks | maternal_marks << kMaxMarks | (p == second_) << 2 * kMaxMarks;
-        const auto allowed = [&](int set, int mark, int kind) {
-            return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
-        };
-        const std::size_t most =
-            model_->genotypes[p].size() *
-            static_cast<std::size_t>(std::popcount(static_cast<unsigned>(paternal_marks))) *
-            static_cast<std::size_t>(std::popcount(static_cast<unsigned>(maternal_marks)));
-        states_[p].reserve(most);
-        own_[p].reserve(most);
-        logs.clear();
-        // A founder's allele frequencies, each summed once.
-        freqs.clear();
-        for (int a = 0; founder && a < m; ++a) freqs.push_back(frequency(p, a));
-        for (int code : model_->genotypes[p]) {
-            const int a = hemizygous(p) ? -1 : code / m;
-            const int b = hemizygous(p) ? code : code % m;
-            for (int x = 0; x < marks_; ++x) {
-                if (!allowed(paternal_marks, x, a == -1 ? 0 : paternal_kind)) continue;
-                for (int y = 0; y < marks_; ++y) {
-                    if (!allowed(maternal_marks, y, maternal_kind)) continue;
-                    const int pat = a == -1 ? genes_ : marks_ * a + x;
-                    const int mat = marks_ * b + y;
-                    // A founder's two genes play the same part in every family, a cut one's
-                    // copies held at the same state as it, so of its states (g, h) and (h, g)
-                    // one stands for both.
-                    if (founder && a != -1 && pat > mat) continue;
-                    // Only a founder's genes carry the frequencies and the q of a mark.
-                    Poly weight = kOne<Poly>;
-                    if (founder) {
-                        const int first = (x & 1) + (y & 1);
-                        const int last = (x >> 1 & 1) + (y >> 1 & 1);
-                        if (kTwoKinds<Poly> && (first > 1 || last > 1)) continue;
-                        const double both = a != -1 && pat != mat ? 2.0 : 1.0;
-                        weight = Poly{};
-                        weight[kTwoKinds<Poly> ? first + 2 * last : first] =
-                            both * (tiny ? 1.0 : freqs[b] * (a == -1 ? 1.0 : freqs[a]));
-                        if (tiny) {
-                            logs.push_back(std::log(freqs[b]) +
-                                           (a == -1 ? 0.0 : std::log(freqs[a])));
-                        }
+        const int key =
+            paternal_marks | maternal_marks << kMaxMarks | (p == second_) << 2 * kMaxMarks;
+        // The states of a person whose key is the last peel's are that peel's.
+        if (reuse_ && key == kept_keys_[p]) continue;
+        keys_[p] = key;
+        indexed_[p] = 0;
+        build_person_states(p, paternal_marks, maternal_marks, tiny);
+    }
+}
+
+// A person's states and weights, from the marks its paternal and its maternal gene may carry.
+template <class Poly>
+void Peel<Poly>::build_person_states(int p, int paternal_marks, int maternal_marks, bool tiny) {
+    const IbdPerson& person = model_->persons[p];
+    const bool founder = person.father == -1;
+    // The second member's paternal gene carries kind 1, its maternal gene the last kind.
+    const int paternal_kind = 1;
+    const int maternal_kind = kTwoKinds<Poly> ? 2 : 1;
+    const int m = static_cast<int>(model_->frequencies.size());
+    states_[p].clear();
+    own_[p].clear();
+    std::vector<double> logs;
+    std::vector<double> freqs;
+    const auto allowed = [&](int set, int mark, int kind) {
+        return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
+    };
+    const std::size_t most =
+        model_->genotypes[p].size() *
+        static_cast<std::size_t>(std::popcount(static_cast<unsigned>(paternal_marks))) *
+        static_cast<std::size_t>(std::popcount(static_cast<unsigned>(maternal_marks)));
+    states_[p].reserve(most);
+    own_[p].reserve(most);
+    // A founder's allele frequencies, each summed once.
+    for (int a = 0; founder && a < m; ++a) freqs.push_back(frequency(p, a));
+    for (int code : model_->genotypes[p]) {
+        const int a = hemizygous(p) ? -1 : code / m;
+        const int b = hemizygous(p) ? code : code % m;
+        for (int x = 0; x < marks_; ++x) {
+            if (!allowed(paternal_marks, x, a == -1 ? 0 : paternal_kind)) continue;
+            for (int y = 0; y < marks_; ++y) {
+                if (!allowed(maternal_marks, y, maternal_kind)) continue;
+                const int pat = a == -1 ? genes_ : marks_ * a + x;
+                const int mat = marks_ * b + y;
+                // A founder's two genes play the same part in every family, a cut one's
+                // copies held at the same state as it, so of its states (g, h) and (h, g)
+                // one stands for both.
+                if (founder && a != -1 && pat > mat) continue;
+                // Only a founder's genes carry the frequencies and the q of a mark.
+                Poly weight = kOne<Poly>;
+                if (founder) {
+                    const int first = (x & 1) + (y & 1);
+                    const int last = (x >> 1 & 1) + (y >> 1 & 1);
+                    if (kTwoKinds<Poly> && (first > 1 || last > 1)) continue;
+                    const double both = a != -1 && pat != mat ? 2.0 : 1.0;
+                    weight = Poly{};
+                    weight[kTwoKinds<Poly> ? first + 2 * last : first] =
+                        both * (tiny ? 1.0 : freqs[b] * (a == -1 ? 1.0 : freqs[a]));
+                    if (tiny) {
+                        logs.push_back(std::log(freqs[b]) +
+                                       (a == -1 ? 0.0 : std::log(freqs[a])));
                     }
-                    states_[p].push_back(
-                        {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(mat)});
-                    own_[p].push_back(weight);
                 }
+                states_[p].push_back(
+                    {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(mat)});
+                own_[p].push_back(weight);
             }
         }
-        // A founder's weights relative to its likeliest genotype, so that tiny frequencies
-        // leave a weight of 1 where they are all there is.
-        if (tiny && founder && !logs.empty()) {
-            const double top = *std::max_element(logs.begin(), logs.end());
-            for (std::size_t s = 0; s < logs.size(); ++s) {
-                for (double& c : own_[p][s]) c *= std::exp(logs[s] - top);
-            }
+    }
+    // A founder's weights relative to its likeliest genotype, so that tiny frequencies
+    // leave a weight of 1 where they are all there is.
+    if (tiny && founder && !logs.empty()) {
+        const double top = *std::max_element(logs.begin(), logs.end());
+        for (std::size_t s = 0; s < logs.size(); ++s) {
+            for (double& c : own_[p][s]) c *= std::exp(logs[s] - top);
         }
     }
 }

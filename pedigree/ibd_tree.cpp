@@ -133,8 +133,6 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     tree_from_second();
     // With one joint state its likelihood weighs nothing against another: no logs are taken.
     track_scale_ = !held_.empty();
-    const bool reuse = kept_ && held_.empty() && *model_ == kept_model_;
-    kept_ = false;  // until this peel is done
     const int n = static_cast<int>(origin_.size());
     std::vector<Edge>& edges = run_buffers_.edges;
     edges.clear();
@@ -158,7 +156,7 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     same_.assign(up_.size(), 1);
     for (std::size_t k = order_.size(); k-- > 1;) {
         const int node = order_[k];
-        if (core_[node] || (reuse && same_[node] && kept_message(node))) continue;
+        if (core_[node] || (reuse_ && same_[node] && kept_message(node))) continue;
         same_[up_[node]] = 0;
         fixed_scale += inward(node);
     }
@@ -248,7 +246,7 @@ std::vector<IbdSharing> Peel<Poly>::run() {
         }
     }
     if (held_.empty()) {
-        if (!reuse) kept_model_ = *model_;
+        if (!reuse_) kept_model_ = *model_;
         kept_keys_ = keys_;
         kept_up_ = up_;
         kept_ = true;
