@@ -165,8 +165,7 @@ void Peel<Poly>::build_states() {
         const int paternal_marks = hemizygous(p) ? 1
                                    : founder     ? marks_within(reach[p], marks_)
                                                  : passes[person.father];
-        const int maternal_marks =
-            founder ? marks_within(reach[p], marks_) : passes[person.mother];
+        const int maternal_marks = founder ? marks_within(reach[p], marks_) : passes[person.mother];
         passes[p] = (hemizygous(p) ? 0 : paternal_marks) | maternal_marks;
         const int key =
             paternal_marks | maternal_marks << kMaxMarks | (p == second_) << 2 * kMaxMarks;
@@ -226,8 +225,7 @@ void Peel<Poly>::build_person_states(int p, int paternal_marks, int maternal_mar
                     weight[kTwoKinds<Poly> ? first + 2 * last : first] =
                         both * (tiny ? 1.0 : freqs[b] * (a == -1 ? 1.0 : freqs[a]));
                     if (tiny) {
-                        logs.push_back(std::log(freqs[b]) +
-                                       (a == -1 ? 0.0 : std::log(freqs[a])));
+                        logs.push_back(std::log(freqs[b]) + (a == -1 ? 0.0 : std::log(freqs[a])));
                     }
                 }
                 states_[p].push_back(
