@@ -143,11 +143,16 @@ std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
     spread(by_parents.size(), threads, [&](std::size_t k) {
         const int second = by_parents[k];
         const auto a = static_cast<std::size_t>(row_of[second]);
+        const auto pairs_with = [&](int first) {
+            return row_of[first] >= 0 && row_of[first] <= row_of[second];
+        };
+        std::vector<char> wanted;
+        for (const int first : part) wanted.push_back(pairs_with(first));
         const std::vector<pedigree::IbdSharing> sharing =
-            pedigree::sharing_with(model, plan.local[second]);
+            pedigree::sharing_with(model, plan.local[second], wanted);
         const bool man = family.persons[second].sex == Sex::kMale;
         for (const int first : part) {
-            if (row_of[first] < 0 || row_of[first] > row_of[second]) continue;
+            if (!pairs_with(first)) continue;
             PairSharing s = sharing[plan.local[first]];
             if (x_linked && man && family.persons[first].sex == Sex::kMale) s = {s[0], 0.0, s[1]};
             rows[a * (a + 1) / 2 + static_cast<std::size_t>(row_of[first])] = s;

@@ -80,7 +80,10 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
 /// 0, 1 or 2 of the person's two genes are copies (IBD) of a gene of the second member. A
 /// man's [2] is 0 on the X; persons not connected with the second member share nothing.
 /// Throws IbdPeelFault (ibd_loops.h) when the likelihood is zero, which genotype elimination
-/// leaves possible on looped pedigrees, or when a connected person's weights vanish.
-std::vector<IbdSharing> sharing_with(const IbdModel& model, int second);
+/// leaves possible on looped pedigrees, or when a connected person's weights vanish. wanted,
+/// by position, names the persons whose sharing is asked for, all when empty: the others'
+/// may be left at {1, 0, 0}.
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
+                                     std::span<const char> wanted = {});
 
 }  // namespace pedigree

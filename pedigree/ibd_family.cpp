@@ -33,6 +33,11 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     const int slots = static_cast<int>(fam.children.size()) + 2;
     const auto has_input = [&](int slot) { return outward || slot != up_slot; };
     const auto is_target = [&](int slot) { return outward ? slot != up_slot : slot == up_slot; };
+    // The messages out are formed to the members needed; the others' are left as they were
+    // and nothing else depends on which those are.
+    const auto is_formed = [&](int slot) {
+        return is_target(slot) && (!outward || needed_[member_at(family, slot)]);
+    };
     const std::vector<State>& of_father = states_[fam.father];
     const std::vector<State>& of_mother = states_[fam.mother];
     const std::size_t mothers = of_mother.size();
@@ -84,10 +89,10 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
                 dense[slot][genes[slot]->at(states_[child][s])] = in[s];
             }
         }
-        if (is_target(slot)) out[slot].assign(genes[slot]->size(), Poly{});
+        if (is_formed(slot)) out[slot].assign(genes[slot]->size(), Poly{});
     }
-    if (is_target(0)) out[0].assign(of_father.size(), Poly{});
-    if (is_target(1)) out[1].assign(mothers, Poly{});
+    if (is_formed(0)) out[0].assign(of_father.size(), Poly{});
+    if (is_formed(1)) out[1].assign(mothers, Poly{});
 
     const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
     const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
@@ -217,7 +222,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         if (all_one) {
             for (const std::size_t mi : counting) all[mi] = kOne<Poly>;
         }
-        if (is_target(0)) {
+        if (is_formed(0)) {
             for (const std::size_t mi : counting) {
                 add_times(out[0][fi], all_one ? (*in_mother)[mi] : times((*in_mother)[mi], all[mi]),
                           1.0);
@@ -225,7 +230,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             father_scale[fi] = all_scale;
         }
         // A term of zero takes no part in the common power of 2.
-        if (is_target(1) && largest_of((*in_father)[fi]) > 0.0 && all_scale != kZeroScale) {
+        if (is_formed(1) && largest_of((*in_father)[fi]) > 0.0 && all_scale != kZeroScale) {
             const double factor = common_scale(out[1], out_scale[1], all_scale);
             for (const std::size_t mi : counting) {
                 add_times(out[1][mi], times((*in_father)[fi], all[mi]), factor);
@@ -241,7 +246,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         bool after_one = true;
         int after_scale = 0;
         for (int slot = slots - 1; slot >= first_target; --slot) {
-            if (is_target(slot)) {
+            if (is_formed(slot)) {
                 std::fill(to_genes.begin(), to_genes.end(), Poly{});
                 for (const std::size_t mi : counting) {
                     const Poly& of_parents = parents[mi];
@@ -278,7 +283,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             }
         }
     }
-    if (is_target(0) && slots - 2 >= kChildrenBetweenChecks) {
+    if (is_formed(0) && slots - 2 >= kChildrenBetweenChecks) {
         int top = kZeroScale;
         for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
             if (largest_of(out[0][fi]) > 0.0) top = std::max(top, father_scale[fi]);
@@ -288,13 +293,13 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             for (double& c : out[0][fi]) c = std::ldexp(c, father_scale[fi] - top);
         }
         out_scale[0] = top;
-    } else if (is_target(0)) {
+    } else if (is_formed(0)) {
         out_scale[0] = 0;
     }
 
     double log_factor = 0.0;
     for (int slot = 0; slot < slots; ++slot) {
-        if (!is_target(slot)) continue;
+        if (!is_formed(slot)) continue;
         std::vector<Poly>& message = to_person_[family][slot];
         if (slot < 2) {
             message.swap(out[slot]);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ibd_engine.h"
@@ -83,8 +84,8 @@ class Peel {
     /// The sharing of every person with the second member, by position: summed over the
     /// joint states of the cut persons, each held with its copies at one state, weighted by
     /// the likelihood. Throws IbdPeelFault when the likelihood is zero or a connected
-    /// person's weights vanish.
-    std::vector<IbdSharing> run();
+    /// person's weights vanish. Only the persons wanted (all when empty) are sure of theirs.
+    std::vector<IbdSharing> run(std::span<const char> wanted = {});
 
   private:
     /// Buffers of family_messages, kept from one family to the next.
@@ -140,8 +141,11 @@ class Peel {
     void tree_from_second();
     /// The message of a node towards the second member; the log of its factor.
     double inward(int node);
-    /// The messages of a node away from the second member.
+    /// The messages of a node away from the second member, to the nodes needed.
     void outward(int node);
+    /// Which nodes the persons wanted (all when empty) need: those at or beyond which,
+    /// away from the second member, a person wanted lies.
+    void mark_needed(std::span<const char> wanted);
     /// A person's sharing given the states held; the log of its likelihood term when asked.
     IbdSharing sharing_of(int node, double* likelihood_log);
     /// A man on the X.
@@ -204,7 +208,8 @@ class Peel {
     IbdModel kept_model_;
     std::vector<int> kept_keys_;
     std::vector<int> kept_up_;
-    std::vector<char> same_;  // by node: no message below it has been peeled again
+    std::vector<char> same_;    // by node: no message below it has been peeled again
+    std::vector<char> needed_;  // by node: its messages in from the second member's side count
 };
 
 }  // namespace pedigree::peeling

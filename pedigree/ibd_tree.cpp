@@ -86,10 +86,18 @@ void Peel<Poly>::outward(int node) {
         return;
     }
     for (const IbdMembership& m : memberships_of(node)) {
-        if (n + m.family != up_[node]) {
+        if (n + m.family != up_[node] && needed_[n + m.family]) {
             person_message(node, m.family, to_family_[m.family][m.slot]);
         }
     }
+}
+
+template <class Poly>
+void Peel<Poly>::mark_needed(std::span<const char> wanted) {
+    needed_.assign(up_.size(), wanted.empty() ? 1 : 0);
+    if (wanted.empty()) return;
+    for (int p = 0; p < persons_; ++p) needed_[p] = wanted[p];
+    for (std::size_t k = order_.size(); k-- > 1;) needed_[up_[order_[k]]] |= needed_[order_[k]];
 }
 
 // A person's chances of carrying 0, 1 or 2 marked genes; the log of its likelihood term too
@@ -129,8 +137,10 @@ bool Peel<Poly>::kept_message(int node) const {
 // part, so those messages are summed over the joint states, each scaled to the likelihood of
 // its state, and the part is peeled outward once with the sums.
 template <class Poly>
-std::vector<IbdSharing> Peel<Poly>::run() {
+std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
     tree_from_second();
+    // The parts with cut persons are peeled whole.
+    mark_needed({});
     // With one joint state its likelihood weighs nothing against another: no logs are taken.
     track_scale_ = !held_.empty();
     const int n = static_cast<int>(origin_.size());
@@ -236,9 +246,11 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     }
     for (std::size_t e = 0; e < edges.size(); ++e) message_in(edges[e]).swap(sums_in[e]);
     std::vector<IbdSharing> sharing(persons_, IbdSharing{1.0, 0.0, 0.0});
+    mark_needed(wanted);
     for (const int node : order_) {
+        if (!core_[node] && !needed_[node]) continue;
         if (!core_[node]) outward(node);
-        if (node >= persons_) continue;
+        if (node >= persons_ || (!wanted.empty() && !wanted[node])) continue;
         if (core_[node]) {
             for (int k = 0; k < 3; ++k) sharing[node][k] = sums[node][k] / total;
         } else {
@@ -254,7 +266,7 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     return sharing;
 }
 
-template std::vector<IbdSharing> Peel<OneKind>::run();
-template std::vector<IbdSharing> Peel<TwoKinds>::run();
+template std::vector<IbdSharing> Peel<OneKind>::run(std::span<const char>);
+template std::vector<IbdSharing> Peel<TwoKinds>::run(std::span<const char>);
 
 }  // namespace pedigree::peeling

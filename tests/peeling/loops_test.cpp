@@ -205,8 +205,25 @@ const std::vector<IbdPerson> kThreeGenerations = {
     man(-1, -1, {2, 2}), woman(3, 8, {2, 3}),  man(3, 8),
 };
 
+// Asked for the persons before it only, a peel gives them the sharing of the whole peel,
+// whatever the peel before it left.
+void expect_wanted_as_all(const IbdModel& model, const char* name) {
+    const int n = static_cast<int>(model.persons.size());
+    std::vector<std::vector<IbdSharing>> all;
+    for (int second = 0; second < n; ++second) all.push_back(pedigree::sharing_with(model, second));
+    for (int second = n; second-- > 0;) {
+        std::vector<char> wanted(model.persons.size(), 0);
+        for (int first = 0; first < second; ++first) wanted[first] = 1;
+        const std::vector<IbdSharing> some = pedigree::sharing_with(model, second, wanted);
+        for (int first = 0; first < second; ++first) {
+            EXPECT_EQ(some[first], all[second][first])
+                << name << ": first " << first << ", second " << second;
+        }
+    }
+}
+
 // A peel's sharing is the oracle's and, to the last bit, that of a peel after a peel of another
-// model, whichever peels of the model came before it.
+// model, whichever peels of the model came before it and whichever persons it is asked for.
 TEST(KeptMessages, LeaveEveryPeelAsAFreshOne) {
     const std::vector<double> three = {0.2, 0.3, 0.5};
     expect_oracle(kThreeGenerations, three, false, "three generations");
@@ -221,6 +238,8 @@ TEST(KeptMessages, LeaveEveryPeelAsAFreshOne) {
     for (const int second : {6, 7, 7, 9, 10, 0, 4, 3, 2, 1, 5, 8, 6}) {
         EXPECT_EQ(pedigree::sharing_with(model, second), fresh[second]) << "second " << second;
     }
+    expect_wanted_as_all(model, "three generations");
+    expect_wanted_as_all(model_of(kCousinMarriage, three, false), "first-cousin marriage");
 }
 
 }  // namespace
