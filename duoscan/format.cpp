@@ -11,24 +11,39 @@ namespace {
 constexpr int kDecimals = 5;       // as MERLIN prints its probabilities
 constexpr int kSolarDecimals = 7;  // as SOLAR's own matrices hold them
 
+// The texts of 00 to 99, two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
 // A probability with a fixed number of decimals, rounded half away from zero; the core's
 // round-off below 0 or above 1 is clamped away first.
 template <int decimals>
-void append_fixed(std::string& out, double value) {
+std::array<char, 2 + decimals> fixed_text(double value) {
     static constexpr std::array<double, 8> kScale = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
     constexpr auto kWhole = static_cast<unsigned>(kScale[decimals]);
     value = std::clamp(value, 0.0, 1.0);
     const auto scaled = static_cast<unsigned>(std::llround(value * kScale[decimals]));
     unsigned fraction = scaled % kWhole;
-    const std::size_t at = out.size();
-    out.resize(at + 2 + decimals);
-    char* text = out.data() + at;
+    std::array<char, 2 + decimals> text;
     text[0] = static_cast<char>('0' + scaled / kWhole);
     text[1] = '.';
-    for (int k = decimals + 1; k >= 2; --k) {
-        text[k] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
+    int k = decimals + 2;
+    for (; k >= 4; k -= 2, fraction /= 100) {
+        std::copy_n(&kDigitPairs[2 * (fraction % 100)], 2, &text[k - 2]);
     }
+    if (k == 3) text[2] = static_cast<char>('0' + fraction);
+    return text;
+}
+
+template <std::size_t size>
+void append(std::string& out, const std::array<char, size>& text) {
+    out.append(text.data(), size);
 }
 
 void append_padded(std::string& out, long long value, std::size_t width) {
@@ -65,12 +80,15 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             const std::string& id2 = family.persons[plan.written[b]].id;
             const PairSharing& p = observed.rows[row];
             const PairSharing& e = expected.rows[row];
+            const std::array<std::array<char, 2 + kDecimals>, 3> shared = {
+                fixed_text<kDecimals>(p[0]), fixed_text<kDecimals>(p[1]),
+                fixed_text<kDecimals>(p[2])};
             chunk.ibd += head;
             chunk.ibd += id2;
             chunk.ibd += name;
-            for (const double v : p) {
+            for (const auto& text : shared) {
                 chunk.ibd += ' ';
-                append_fixed<kDecimals>(chunk.ibd, v);
+                append(chunk.ibd, text);
             }
             chunk.ibd += '\n';
 
@@ -78,15 +96,19 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.kin += id2;
             chunk.kin += name;
             chunk.kin += ' ';
-            append_fixed<kDecimals>(chunk.kin, p[1] / 4 + p[2] / 2);
+            append(chunk.kin, fixed_text<kDecimals>(p[1] / 4 + p[2] / 2));
             chunk.kin += '\n';
 
             chunk.tsv += tsv_head;
             chunk.tsv += id2;
             chunk.tsv += where;
-            for (const double v : {p[0], p[1], p[2], p[1] / 2 + p[2], e[0], e[1], e[2]}) {
+            for (const auto& text : shared) {
                 chunk.tsv += '\t';
-                append_fixed<kDecimals>(chunk.tsv, v);
+                append(chunk.tsv, text);
+            }
+            for (const double v : {p[1] / 2 + p[2], e[0], e[1], e[2]}) {
+                chunk.tsv += '\t';
+                append(chunk.tsv, fixed_text<kDecimals>(v));
             }
             chunk.tsv += '\n';
 
@@ -94,9 +116,9 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             // SOLAR takes a pair it is not given as sharing nothing; the diagonal is always there.
             std::string values;
             values += ' ';
-            append_fixed<kSolarDecimals>(values, p[1] / 2 + p[2]);
+            append(values, fixed_text<kSolarDecimals>(p[1] / 2 + p[2]));
             values += "  ";
-            append_fixed<kSolarDecimals>(values, p[2]);
+            append(values, fixed_text<kSolarDecimals>(p[2]));
             if (a != b && values == " 0.0000000  0.0000000") continue;
             append_padded(chunk.solar, first_ibdid + plan.written[a], 5);
             chunk.solar += ' ';

@@ -121,7 +121,8 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
         first_target = std::min(first_target, slot);
         last_target = slot + 1;
     }
-    by_gene.resize(genes_);
+    // by_gene is zero but where a child's weight is being formed.
+    by_gene.assign(genes_, Poly{});
     to_genes.resize(genes_);
     // A product still at 1 (no child with a message in it yet) is not formed: times by 1 is
     // exact, so the values stay as they were. Its largest coefficient is 1, or 0 without a
@@ -153,7 +154,6 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
 
     // A child's weight at each of the mothers' states given, for the genes the father passes.
     const auto weigh_child = [&](int slot, const std::vector<std::size_t>& states) {
-        std::fill(by_gene.begin(), by_gene.end(), Poly{});
         const ChildGenes& of_child = *genes[slot];
         for (const Transmission& t : from_father[slot]) {
             const std::ptrdiff_t start = of_child.row_start(t.gene);
@@ -169,6 +169,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
             const State passed = from_mother[slot][mi];
             row[slot][mi] = plus(by_gene[passed.paternal], by_gene[passed.maternal]);
         }
+        for (const int g : of_child.columns) by_gene[g] = Poly{};
     };
 
     for (std::size_t fi = 0; fi < of_father.size(); ++fi) {
