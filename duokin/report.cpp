@@ -76,7 +76,10 @@ void append_value(std::string& block, double value) {
 std::string format_block(std::span<const Person> persons, const SharingTable& kept_es,
                          const SharingTable& kept_os) {
     const int n = static_cast<int>(persons.size());
+    // The lines of the pairs: 36 characters each below 100 persons and values of 0 to 1.
+    constexpr std::size_t kPairLine = 36;
     std::string block;
+    block.reserve(kPairLine * static_cast<std::size_t>(n) * static_cast<std::size_t>(n) / 2 + 128);
     append_line(block, "PED#:  %4d  #IND in PED:  %4d\n\n", persons[0].ped, n);
     block += "Pair IDs  p[0]  p[1]  p[2]  kinship\n";
     block += "-----------------------------------\n";
