@@ -33,11 +33,6 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     const int slots = static_cast<int>(fam.children.size()) + 2;
     const auto has_input = [&](int slot) { return outward || slot != up_slot; };
     const auto is_target = [&](int slot) { return outward ? slot != up_slot : slot == up_slot; };
-    // The messages out are formed to the members needed; the others' are left as they were
-    // and nothing else depends on which those are.
-    const auto is_formed = [&](int slot) {
-        return is_target(slot) && (!outward || needed_[member_at(family, slot)]);
-    };
     const std::vector<State>& of_father = states_[fam.father];
     const std::vector<State>& of_mother = states_[fam.mother];
     const std::size_t mothers = of_mother.size();
@@ -75,6 +70,14 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     auto& genes = buffers.genes;
     before_scale.resize(slots);
     before_one.resize(slots);
+    // The messages out are formed to the members needed; the others' are left as they were
+    // and nothing else depends on which those are.
+    std::vector<char>& formed = buffers.formed;
+    formed.resize(slots);
+    for (int slot = 0; slot < slots; ++slot) {
+        formed[slot] = is_target(slot) && (!outward || needed_[member_at(family, slot)]);
+    }
+    const auto is_formed = [&](int slot) { return formed[slot] != 0; };
     out_scale.assign(slots, kNoScale);
     father_scale.resize(of_father.size());
 

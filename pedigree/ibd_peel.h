@@ -109,6 +109,7 @@ class Peel {
         std::vector<std::size_t> live;          // the mothers' states that count
         std::vector<std::size_t> sieved;        // those of them that count for one father's state
         std::vector<int> sieve;                 // children's slots whose zero rows leave one out
+        std::vector<char> formed;               // [slot] its message is formed
         std::vector<const ChildGenes*> genes;   // [slot] the genes of a child's states
     };
 
