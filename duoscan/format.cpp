@@ -61,6 +61,19 @@ std::string position_text(const readers::StudyMarker& marker) {
     return std::string(text, end);
 }
 
+// Room for the rows of .ibd, .kin and .tsv, so that they grow without copying: the ids take at
+// most the longest one's room, and a value a space or tab and its digits.
+void reserve_rows(Chunk& chunk, const readers::StudyFamily& family, const FamilyPlan& plan,
+                  const std::string& name, const std::string& where) {
+    std::size_t longest = 0;
+    for (const int k : plan.written) longest = std::max(longest, family.persons[k].id.size());
+    const std::size_t ids = family.id.size() + 2 * longest + 3;  // with their separators and \n
+    constexpr std::size_t kValue = 3 + kDecimals;
+    chunk.ibd.reserve(chunk.rows * (ids + name.size() + 3 * kValue));
+    chunk.kin.reserve(chunk.rows * (ids + name.size() + kValue));
+    chunk.tsv.reserve(chunk.rows * (ids + where.size() + 7 * kValue));
+}
+
 }  // namespace
 
 Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
@@ -71,6 +84,7 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
     const std::string chromosome = marker.chromosome.empty() ? "NA" : marker.chromosome;
     const std::string where = "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
     const std::string name = " " + marker.name;
+    reserve_rows(chunk, family, plan, name, where);
     std::size_t row = 0;
     for (std::size_t a = 0; a < plan.written.size(); ++a) {
         const std::string& id1 = family.persons[plan.written[a]].id;
