@@ -100,7 +100,7 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     const std::vector<Poly>* in_father = has_input(0) ? &to_family_[family][0] : nullptr;
     const std::vector<Poly>* in_mother = has_input(1) ? &to_family_[family][1] : nullptr;
     for (int slot = 2; slot < slots; ++slot) {
-        row[slot].assign(mothers, kOne<Poly>);
+        row[slot].resize(mothers);  // read only at the states weighed
         const std::vector<std::int16_t>& map = gene_maps_[origin_[fam.children[slot - 2]]];
         from_mother[slot].clear();
         for (const State m : of_mother) {
