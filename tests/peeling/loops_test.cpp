@@ -201,8 +201,8 @@ TEST(ZeroLikelihood, ThatEliminationLeavesIsRefused) {
 // and 10.
 const std::vector<IbdPerson> kThreeGenerations = {
     man(-1, -1),         woman(-1, -1, {1, 2}), man(0, 1),         woman(0, 1, {2, 3}),
-    man(0, 1, {1, 3}),   woman(-1, -1),        man(2, 5, {3, 3}),  woman(2, 5),
-    man(-1, -1, {2, 2}), woman(3, 8, {2, 3}),  man(3, 8),
+    man(0, 1, {1, 3}),   woman(-1, -1),         man(2, 5, {3, 3}), woman(2, 5),
+    man(-1, -1, {2, 2}), woman(3, 8, {2, 3}),   man(3, 8),
 };
 
 // Asked for the persons before it only, a peel gives them the sharing of the whole peel,
