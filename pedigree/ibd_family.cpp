@@ -102,9 +102,10 @@ double Peel<Poly>::family_messages(int family, int up_slot, bool outward) {
     for (int slot = 2; slot < slots; ++slot) {
         row[slot].resize(mothers);  // read only at the states weighed
         const std::vector<std::int16_t>& map = gene_maps_[origin_[fam.children[slot - 2]]];
-        from_mother[slot].clear();
-        for (const State m : of_mother) {
-            from_mother[slot].push_back({map[m.paternal], map[m.maternal]});
+        std::vector<State>& passed = from_mother[slot];
+        passed.resize(mothers);
+        for (std::size_t mi = 0; mi < mothers; ++mi) {
+            passed[mi] = {map[of_mother[mi].paternal], map[of_mother[mi].maternal]};
         }
     }
     // A state whose incoming message is zero adds nothing to what is summed over it, unless
