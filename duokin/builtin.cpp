@@ -343,8 +343,12 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
     const auto peel = [&](std::size_t k) {
         const int second = seconds[k];
         std::vector<IbdSharing>& expected_case = expected.by_second[second];
+        // The expected case serves the later pedigrees of the shape too: it is peeled whole.
         if (expected_case.empty()) expected_case = pedigree::sharing_with(*expected_model, second);
-        const std::vector<IbdSharing> observed_case = pedigree::sharing_with(observed, second);
+        std::vector<char> wanted(persons.size(), 0);
+        for (std::size_t pair : pairs_of[second]) wanted[pairs[pair].first] = 1;
+        const std::vector<IbdSharing> observed_case =
+            pedigree::sharing_with(observed, second, wanted);
         for (std::size_t pair : pairs_of[second]) {
             for (std::size_t c = 0; c < 2; ++c) {
                 const IbdSharing& s = (c == 0 ? expected_case : observed_case)[pairs[pair].first];

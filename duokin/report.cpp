@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -50,10 +52,34 @@ void append_line(std::string& block, const char* format, auto... values) {
     block.append(line, static_cast<std::size_t>(length));
 }
 
+// An int as %2d writes it.
+void append_int(std::string& block, int value) {
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    if (end - digits < 2) block += ' ';
+    block.append(digits, end);
+}
+
+// A value as %04.3f writes it: to_chars with a precision is printf's %.3f, and a finite value
+// has five characters at least, so the width of 4 never pads; the others go to printf.
+void append_value(std::string& block, double value) {
+    char text[64];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    if (!std::isfinite(value) || error != std::errc()) {
+        append_line(block, "%04.3f", value);
+        return;
+    }
+    block.append(text, end);
+}
+
 std::string format_block(std::span<const Person> persons, const SharingTable& kept_es,
                          const SharingTable& kept_os) {
     const int n = static_cast<int>(persons.size());
+    // The lines of the pairs: 36 characters each below 100 persons and values of 0 to 1.
+    constexpr std::size_t kPairLine = 36;
     std::string block;
+    block.reserve(kPairLine * static_cast<std::size_t>(n) * static_cast<std::size_t>(n) / 2 + 128);
     append_line(block, "PED#:  %4d  #IND in PED:  %4d\n\n", persons[0].ped, n);
     block += "Pair IDs  p[0]  p[1]  p[2]  kinship\n";
     block += "-----------------------------------\n";
@@ -62,8 +88,18 @@ std::string format_block(std::span<const Person> persons, const SharingTable& ke
             const Sharing& es = kept_es.at(i, j);
             const Sharing& os = kept_os.at(i, j);
             const double kinship = 0.5 * shown(es[1]) + shown(es[2]);
-            append_line(block, "%2d %2d :  %04.3f %04.3f %04.3f   %04.3f\n", i + 1, j + 1,
-                        shown(os[0]), shown(os[1]), shown(os[2]), kinship);
+            // "%2d %2d :  %04.3f %04.3f %04.3f   %04.3f\n", written piece by piece.
+            append_int(block, i + 1);
+            block += ' ';
+            append_int(block, j + 1);
+            block += " :  ";
+            for (const float value : os) {
+                append_value(block, shown(value));
+                block += ' ';
+            }
+            block += "  ";
+            append_value(block, kinship);
+            block += '\n';
         }
     }
     return block;

@@ -11,22 +11,39 @@ namespace {
 constexpr int kDecimals = 5;       // as MERLIN prints its probabilities
 constexpr int kSolarDecimals = 7;  // as SOLAR's own matrices hold them
 
+// The texts of 00 to 99, two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
 // A probability with a fixed number of decimals, rounded half away from zero; the core's
 // round-off below 0 or above 1 is clamped away first.
-void append_fixed(std::string& out, double value, int decimals) {
+template <int decimals>
+std::array<char, 2 + decimals> fixed_text(double value) {
     static constexpr std::array<double, 8> kScale = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    constexpr auto kWhole = static_cast<unsigned>(kScale[decimals]);
     value = std::clamp(value, 0.0, 1.0);
-    const long long scaled = std::llround(value * kScale[decimals]);
-    const long long whole = scaled / static_cast<long long>(kScale[decimals]);
-    long long fraction = scaled % static_cast<long long>(kScale[decimals]);
-    out += static_cast<char>('0' + whole);
-    out += '.';
-    char digits[8];
-    for (int k = decimals - 1; k >= 0; --k) {
-        digits[k] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
+    const auto scaled = static_cast<unsigned>(std::llround(value * kScale[decimals]));
+    unsigned fraction = scaled % kWhole;
+    std::array<char, 2 + decimals> text;
+    text[0] = static_cast<char>('0' + scaled / kWhole);
+    text[1] = '.';
+    int k = decimals + 2;
+    for (; k >= 4; k -= 2, fraction /= 100) {
+        std::copy_n(&kDigitPairs[2 * (fraction % 100)], 2, &text[k - 2]);
     }
-    out.append(digits, static_cast<std::size_t>(decimals));
+    if (k == 3) text[2] = static_cast<char>('0' + fraction);
+    return text;
+}
+
+template <std::size_t size>
+void append(std::string& out, const std::array<char, size>& text) {
+    out.append(text.data(), size);
 }
 
 void append_padded(std::string& out, long long value, std::size_t width) {
@@ -44,6 +61,19 @@ std::string position_text(const readers::StudyMarker& marker) {
     return std::string(text, end);
 }
 
+// Room for the rows of .ibd, .kin and .tsv, so that they grow without copying: the ids take at
+// most the longest one's room, and a value a space or tab and its digits.
+void reserve_rows(Chunk& chunk, const readers::StudyFamily& family, const FamilyPlan& plan,
+                  const std::string& name, const std::string& where) {
+    std::size_t longest = 0;
+    for (const int k : plan.written) longest = std::max(longest, family.persons[k].id.size());
+    const std::size_t ids = family.id.size() + 2 * longest + 3;  // with their separators and \n
+    constexpr std::size_t kValue = 3 + kDecimals;
+    chunk.ibd.reserve(chunk.rows * (ids + name.size() + 3 * kValue));
+    chunk.kin.reserve(chunk.rows * (ids + name.size() + kValue));
+    chunk.tsv.reserve(chunk.rows * (ids + where.size() + 7 * kValue));
+}
+
 }  // namespace
 
 Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
@@ -53,31 +83,46 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
     chunk.rows = observed.rows.size();
     const std::string chromosome = marker.chromosome.empty() ? "NA" : marker.chromosome;
     const std::string where = "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
+    const std::string name = " " + marker.name;
+    reserve_rows(chunk, family, plan, name, where);
     std::size_t row = 0;
     for (std::size_t a = 0; a < plan.written.size(); ++a) {
         const std::string& id1 = family.persons[plan.written[a]].id;
         const std::string head = family.id + " " + id1 + " ";
+        const std::string tsv_head = family.id + "\t" + id1 + "\t";
         for (std::size_t b = 0; b <= a; ++b, ++row) {
             const std::string& id2 = family.persons[plan.written[b]].id;
             const PairSharing& p = observed.rows[row];
             const PairSharing& e = expected.rows[row];
+            const std::array<std::array<char, 2 + kDecimals>, 3> shared = {
+                fixed_text<kDecimals>(p[0]), fixed_text<kDecimals>(p[1]),
+                fixed_text<kDecimals>(p[2])};
             chunk.ibd += head;
-            chunk.ibd += id2 + " " + marker.name;
-            for (const double v : p) {
+            chunk.ibd += id2;
+            chunk.ibd += name;
+            for (const auto& text : shared) {
                 chunk.ibd += ' ';
-                append_fixed(chunk.ibd, v, kDecimals);
+                append(chunk.ibd, text);
             }
             chunk.ibd += '\n';
 
             chunk.kin += head;
-            chunk.kin += id2 + " " + marker.name + " ";
-            append_fixed(chunk.kin, p[1] / 4 + p[2] / 2, kDecimals);
+            chunk.kin += id2;
+            chunk.kin += name;
+            chunk.kin += ' ';
+            append(chunk.kin, fixed_text<kDecimals>(p[1] / 4 + p[2] / 2));
             chunk.kin += '\n';
 
-            chunk.tsv += family.id + "\t" + id1 + "\t" + id2 + where;
-            for (const double v : {p[0], p[1], p[2], p[1] / 2 + p[2], e[0], e[1], e[2]}) {
+            chunk.tsv += tsv_head;
+            chunk.tsv += id2;
+            chunk.tsv += where;
+            for (const auto& text : shared) {
                 chunk.tsv += '\t';
-                append_fixed(chunk.tsv, v, kDecimals);
+                append(chunk.tsv, text);
+            }
+            for (const double v : {p[1] / 2 + p[2], e[0], e[1], e[2]}) {
+                chunk.tsv += '\t';
+                append(chunk.tsv, fixed_text<kDecimals>(v));
             }
             chunk.tsv += '\n';
 
@@ -85,9 +130,9 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             // SOLAR takes a pair it is not given as sharing nothing; the diagonal is always there.
             std::string values;
             values += ' ';
-            append_fixed(values, p[1] / 2 + p[2], kSolarDecimals);
+            append(values, fixed_text<kSolarDecimals>(p[1] / 2 + p[2]));
             values += "  ";
-            append_fixed(values, p[2], kSolarDecimals);
+            append(values, fixed_text<kSolarDecimals>(p[2]));
             if (a != b && values == " 0.0000000  0.0000000") continue;
             append_padded(chunk.solar, first_ibdid + plan.written[a], 5);
             chunk.solar += ' ';

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "ibd_loops.h"
@@ -131,14 +132,27 @@ std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
     std::vector<int> peeled;
     for (std::size_t k = 1; k < seconds.size(); ++k) peeled.push_back(plan.local[seconds[k]]);
     if (std::string fault = part_budget_fault(model, peeled); !fault.empty()) return fault;
-    spread(seconds.size() - 1, threads, [&](std::size_t k) {
-        const int second = seconds[k + 1];
+    // Sibs one after another: a peel takes as they are the messages that the one before it
+    // left where nothing changed, which between sibs is most of them.
+    std::vector<int> by_parents(seconds.begin() + 1, seconds.end());
+    std::stable_sort(by_parents.begin(), by_parents.end(), [&](int x, int y) {
+        const readers::StudyPerson& a = family.persons[x];
+        const readers::StudyPerson& b = family.persons[y];
+        return std::pair(a.father, a.mother) < std::pair(b.father, b.mother);
+    });
+    spread(by_parents.size(), threads, [&](std::size_t k) {
+        const int second = by_parents[k];
         const auto a = static_cast<std::size_t>(row_of[second]);
+        const auto pairs_with = [&](int first) {
+            return row_of[first] >= 0 && row_of[first] <= row_of[second];
+        };
+        std::vector<char> wanted;
+        for (const int first : part) wanted.push_back(pairs_with(first));
         const std::vector<pedigree::IbdSharing> sharing =
-            pedigree::sharing_with(model, plan.local[second]);
+            pedigree::sharing_with(model, plan.local[second], wanted);
         const bool man = family.persons[second].sex == Sex::kMale;
         for (const int first : part) {
-            if (row_of[first] < 0 || row_of[first] > row_of[second]) continue;
+            if (!pairs_with(first)) continue;
             PairSharing s = sharing[plan.local[first]];
             if (x_linked && man && family.persons[first].sex == Sex::kMale) s = {s[0], 0.0, s[1]};
             rows[a * (a + 1) / 2 + static_cast<std::size_t>(row_of[first])] = s;

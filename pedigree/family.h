@@ -26,12 +26,16 @@ struct Family {
     int father = -1;            ///< the father's position
     int mother = -1;            ///< the mother's position
     std::vector<int> children;  ///< the children's positions, in pedigree order
+
+    bool operator==(const Family&) const = default;
 };
 
 /// A family a person belongs to and the person's place in it.
 struct Membership {
     int family = 0;  ///< index into Families::families
     int slot = 0;    ///< 0 father, 1 mother, 2 and on the children in order
+
+    bool operator==(const Membership&) const = default;
 };
 
 /// The nuclear families of a pedigree and each person's places in them.

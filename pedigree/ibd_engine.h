@@ -23,6 +23,8 @@ struct IbdPerson {
     int mother = -1;               ///< the mother's position; -1 for a founder
     bool male = false;             ///< hemizygous when the marker is X-linked
     std::array<int, 2> alleles{};  ///< allele numbers from 1, paternal first; {0, 0} untyped
+
+    bool operator==(const IbdPerson&) const = default;
 };
 
 /// What keeps the engine from analysing a pedigree.
@@ -63,6 +65,8 @@ struct IbdModel {
     std::vector<int> order;  ///< all positions, parents before children
     std::vector<std::vector<int>> stand_ins;  ///< by position, by allele: the allele that stands
                                               ///< for it in the person's genotypes
+
+    bool operator==(const IbdModel&) const = default;
 };
 
 /// Builds the model of a pedigree: checks its parents and alleles, refuses a person who is
@@ -76,7 +80,10 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
 /// 0, 1 or 2 of the person's two genes are copies (IBD) of a gene of the second member. A
 /// man's [2] is 0 on the X; persons not connected with the second member share nothing.
 /// Throws IbdPeelFault (ibd_loops.h) when the likelihood is zero, which genotype elimination
-/// leaves possible on looped pedigrees, or when a connected person's weights vanish.
-std::vector<IbdSharing> sharing_with(const IbdModel& model, int second);
+/// leaves possible on looped pedigrees, or when a connected person's weights vanish. wanted,
+/// by position, names the persons whose sharing is asked for, all when empty: the others'
+/// may be left at {1, 0, 0}.
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
+                                     std::span<const char> wanted = {});
 
 }  // namespace pedigree

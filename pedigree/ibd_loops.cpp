@@ -105,13 +105,16 @@ double state_bits(const Peel<Poly>& peel, std::span<const Cut> cuts) {
     return bits;
 }
 
+// A thread's peels one after another share one Peel and its buffers.
 template <class Poly>
-std::vector<IbdSharing> sharing_on(const IbdModel& model, int second, bool looped) {
-    Peel<Poly> peel(model, second);
+std::vector<IbdSharing> sharing_on(const IbdModel& model, int second, bool looped,
+                                   std::span<const char> wanted) {
+    thread_local Peel<Poly> peel;
+    peel.start(model, second);
     if (looped) {
         for (const Cut& c : choose_cuts(model, peel)) peel.cut(c.person, c.family);
     }
-    return peel.run();
+    return peel.run(wanted);
 }
 
 }  // namespace
@@ -144,11 +147,12 @@ std::string loop_budget_fault(double joint_states) {
            " joint states, more than the builtin engine computes";
 }
 
-std::vector<IbdSharing> sharing_with(const IbdModel& model, int second) {
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
+                                     std::span<const char> wanted) {
     // Only a loop can make a person inbred.
-    if (!model.looped) return sharing_on<OneKind>(model, second, false);
-    return may_be_autozygous(model, second) ? sharing_on<TwoKinds>(model, second, true)
-                                            : sharing_on<OneKind>(model, second, true);
+    if (!model.looped) return sharing_on<OneKind>(model, second, false, wanted);
+    return may_be_autozygous(model, second) ? sharing_on<TwoKinds>(model, second, true, wanted)
+                                            : sharing_on<OneKind>(model, second, true, wanted);
 }
 
 }  // namespace pedigree

@@ -32,19 +32,37 @@ int marks_within(int reach, int marks) {
     return set;
 }
 
+// The marks there are with two kinds.
+constexpr int kMaxMarks = 4;
+
+// Empties count inner vectors, which keep their buffers.
+template <class T>
+void clear_each(std::vector<std::vector<T>>& vectors, std::size_t count) {
+    vectors.resize(count);
+    for (std::vector<T>& v : vectors) v.clear();
+}
+
 }  // namespace
 
+// The messages need no clearing: a peel writes each before it reads it.
 template <class Poly>
-Peel<Poly>::Peel(const IbdModel& model, int second)
-    : model_(model),
-      second_(second),
-      marks_(kTwoKinds<Poly> ? 4 : 2),
-      genes_(marks_ * static_cast<int>(model.frequencies.size())),
-      persons_(static_cast<int>(model.persons.size())),
-      copies_(model.persons.size()) {
+void Peel<Poly>::start(const IbdModel& model, int second) {
+    model_ = &model;
+    second_ = second;
+    marks_ = kTwoKinds<Poly> ? 4 : 2;
+    genes_ = marks_ * static_cast<int>(model.frequencies.size());
+    persons_ = static_cast<int>(model.persons.size());
+    clear_each(copies_, model.persons.size());
+    families_.clear();
+    memberships_.clear();
+    held_.clear();
     origin_.resize(persons_);
     for (int p = 0; p < persons_; ++p) origin_[p] = p;
-    build_gene_maps();
+    // The last loopless peel on the model leaves its gene maps and the states of the persons
+    // whose keys stay as they were.
+    reuse_ = kept_ && model == kept_model_;
+    kept_ = false;  // until this peel is done
+    if (!reuse_) build_gene_maps();
     build_states();
     to_family_.resize(model.families.size());
     to_person_.resize(model.families.size());
@@ -56,12 +74,12 @@ Peel<Poly>::Peel(const IbdModel& model, int second)
 
 template <class Poly>
 const IbdFamily& Peel<Poly>::family_at(int family) const {
-    return families_.empty() ? model_.families[family] : families_[family];
+    return families_.empty() ? model_->families[family] : families_[family];
 }
 
 template <class Poly>
 const std::vector<IbdMembership>& Peel<Poly>::memberships_of(int node) const {
-    return memberships_.empty() ? model_.memberships[node] : memberships_[node];
+    return memberships_.empty() ? model_->memberships[node] : memberships_[node];
 }
 
 template <class Poly>
@@ -72,7 +90,7 @@ int Peel<Poly>::member_at(int family, int slot) const {
 
 template <class Poly>
 bool Peel<Poly>::hemizygous(int node) const {
-    return model_.x_linked && model_.persons[origin_[node]].male;
+    return model_->x_linked && model_->persons[origin_[node]].male;
 }
 
 // A gene reaches a child as the child's stand-in of its allele, with its mark; the gene count
@@ -80,15 +98,15 @@ bool Peel<Poly>::hemizygous(int node) const {
 // and its states are the person's, in the same stand-ins.
 template <class Poly>
 void Peel<Poly>::build_gene_maps() {
-    gene_maps_.assign(persons_, {});
+    clear_each(gene_maps_, persons_);
     for (int p = 0; p < persons_; ++p) {
         std::vector<std::int16_t>& map = gene_maps_[p];
-        map.reserve(static_cast<std::size_t>(genes_) + 1);
-        for (int gene = 0; gene <= genes_; ++gene) {
-            map.push_back(static_cast<std::int16_t>(
-                gene < genes_ ? marks_ * model_.stand_ins[p][gene / marks_] + gene % marks_
-                              : gene));
+        for (const int allele : model_->stand_ins[p]) {
+            for (int mark = 0; mark < marks_; ++mark) {
+                map.push_back(static_cast<std::int16_t>(marks_ * allele + mark));
+            }
         }
+        map.push_back(static_cast<std::int16_t>(genes_));
     }
 }
 
@@ -96,9 +114,9 @@ void Peel<Poly>::build_gene_maps() {
 template <class Poly>
 double Peel<Poly>::frequency(int person, int allele) const {
     double sum = 0.0;
-    const std::vector<int>& stand_in = model_.stand_ins[person];
+    const std::vector<int>& stand_in = model_->stand_ins[person];
     for (std::size_t a = 0; a < stand_in.size(); ++a) {
-        if (stand_in[a] == allele) sum += model_.frequencies[a];
+        if (stand_in[a] == allele) sum += model_->frequencies[a];
     }
     return sum;
 }
@@ -116,95 +134,112 @@ void Peel<Poly>::build_states() {
             stack.pop_back();
             if ((reach[p] & kinds) == kinds) continue;
             reach[p] |= kinds;
-            if (model_.persons[p].father != -1) {
-                stack.push_back(model_.persons[p].father);
-                stack.push_back(model_.persons[p].mother);
+            if (model_->persons[p].father != -1) {
+                stack.push_back(model_->persons[p].father);
+                stack.push_back(model_->persons[p].mother);
             }
         }
     };
-    const IbdPerson& member = model_.persons[second_];
+    const IbdPerson& member = model_->persons[second_];
     if (kTwoKinds<Poly>) {
         mark_ancestors(member.father, 1);
         mark_ancestors(member.mother, 2);
     } else {
         mark_ancestors(second_, 1);
     }
-    // The second member's paternal gene carries kind 1, its maternal gene the last kind.
-    const int paternal_kind = 1;
-    const int maternal_kind = kTwoKinds<Poly> ? 2 : 1;
-    const int m = static_cast<int>(model_.frequencies.size());
     std::vector<int> passes(persons_, 0);  // by person: the marks its genes may carry
     // A genotype's frequency could underflow only with an allele below 2^-500; then the
     // weights are worked out from logs.
     bool tiny = false;
-    for (double f : model_.frequencies) tiny = tiny || (f > 0.0 && f < 0x1p-500);
-    states_.assign(persons_, {});
-    own_.assign(persons_, {});
-    std::vector<double> logs;
-    std::vector<double> freqs;
-    for (int p : model_.order) {
-        const IbdPerson& person = model_.persons[p];
+    for (double f : model_->frequencies) tiny = tiny || (f > 0.0 && f < 0x1p-500);
+    if (!reuse_) {
+        clear_each(states_, persons_);
+        clear_each(own_, persons_);
+        keys_.assign(persons_, 0);
+        node_genes_.resize(persons_);
+        indexed_.assign(persons_, 0);
+    }
+    for (int p : model_->order) {
+        const IbdPerson& person = model_->persons[p];
         const bool founder = person.father == -1;
         const int paternal_marks = hemizygous(p) ? 1
                                    : founder     ? marks_within(reach[p], marks_)
                                                  : passes[person.father];
-        const int maternal_marks =
-            founder ? marks_within(reach[p], marks_) : passes[person.mother];
+        const int maternal_marks = founder ? marks_within(reach[p], marks_) : passes[person.mother];
         passes[p] = (hemizygous(p) ? 0 : paternal_marks) | maternal_marks;
-        const auto allowed = [&](int set, int mark, int kind) {
-            return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
-        };
-        const std::size_t most =
-            model_.genotypes[p].size() *
-            static_cast<std::size_t>(std::popcount(static_cast<unsigned>(paternal_marks))) *
-            static_cast<std::size_t>(std::popcount(static_cast<unsigned>(maternal_marks)));
-        states_[p].reserve(most);
-        own_[p].reserve(most);
-        logs.clear();
-        // A founder's allele frequencies, each summed once.
-        freqs.clear();
-        for (int a = 0; founder && a < m; ++a) freqs.push_back(frequency(p, a));
-        for (int code : model_.genotypes[p]) {
-            const int a = hemizygous(p) ? -1 : code / m;
-            const int b = hemizygous(p) ? code : code % m;
-            for (int x = 0; x < marks_; ++x) {
-                if (!allowed(paternal_marks, x, a == -1 ? 0 : paternal_kind)) continue;
-                for (int y = 0; y < marks_; ++y) {
-                    if (!allowed(maternal_marks, y, maternal_kind)) continue;
-                    const int pat = a == -1 ? genes_ : marks_ * a + x;
-                    const int mat = marks_ * b + y;
-                    // A founder's two genes play the same part in every family, a cut one's
-                    // copies held at the same state as it, so of its states (g, h) and (h, g)
-                    // one stands for both.
-                    if (founder && a != -1 && pat > mat) continue;
-                    // Only a founder's genes carry the frequencies and the q of a mark.
-                    Poly weight = kOne<Poly>;
-                    if (founder) {
-                        const int first = (x & 1) + (y & 1);
-                        const int last = (x >> 1 & 1) + (y >> 1 & 1);
-                        if (kTwoKinds<Poly> && (first > 1 || last > 1)) continue;
-                        const double both = a != -1 && pat != mat ? 2.0 : 1.0;
-                        weight = Poly{};
-                        weight[kTwoKinds<Poly> ? first + 2 * last : first] =
-                            both * (tiny ? 1.0 : freqs[b] * (a == -1 ? 1.0 : freqs[a]));
-                        if (tiny) {
-                            logs.push_back(std::log(freqs[b]) +
-                                           (a == -1 ? 0.0 : std::log(freqs[a])));
-                        }
+        const int key =
+            paternal_marks | maternal_marks << kMaxMarks | (p == second_) << 2 * kMaxMarks;
+        // The states of a person whose key is the last peel's are that peel's.
+        if (reuse_ && key == kept_keys_[p]) continue;
+        keys_[p] = key;
+        indexed_[p] = 0;
+        build_person_states(p, paternal_marks, maternal_marks, tiny);
+    }
+}
+
+// A person's states and weights, from the marks its paternal and its maternal gene may carry.
+template <class Poly>
+void Peel<Poly>::build_person_states(int p, int paternal_marks, int maternal_marks, bool tiny) {
+    const IbdPerson& person = model_->persons[p];
+    const bool founder = person.father == -1;
+    // The second member's paternal gene carries kind 1, its maternal gene the last kind.
+    const int paternal_kind = 1;
+    const int maternal_kind = kTwoKinds<Poly> ? 2 : 1;
+    const int m = static_cast<int>(model_->frequencies.size());
+    states_[p].clear();
+    own_[p].clear();
+    std::vector<double> logs;
+    std::vector<double> freqs;
+    const auto allowed = [&](int set, int mark, int kind) {
+        return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
+    };
+    const std::size_t most =
+        model_->genotypes[p].size() *
+        static_cast<std::size_t>(std::popcount(static_cast<unsigned>(paternal_marks))) *
+        static_cast<std::size_t>(std::popcount(static_cast<unsigned>(maternal_marks)));
+    states_[p].reserve(most);
+    own_[p].reserve(most);
+    // A founder's allele frequencies, each summed once.
+    for (int a = 0; founder && a < m; ++a) freqs.push_back(frequency(p, a));
+    for (int code : model_->genotypes[p]) {
+        const int a = hemizygous(p) ? -1 : code / m;
+        const int b = hemizygous(p) ? code : code % m;
+        for (int x = 0; x < marks_; ++x) {
+            if (!allowed(paternal_marks, x, a == -1 ? 0 : paternal_kind)) continue;
+            for (int y = 0; y < marks_; ++y) {
+                if (!allowed(maternal_marks, y, maternal_kind)) continue;
+                const int pat = a == -1 ? genes_ : marks_ * a + x;
+                const int mat = marks_ * b + y;
+                // A founder's two genes play the same part in every family, a cut one's
+                // copies held at the same state as it, so of its states (g, h) and (h, g)
+                // one stands for both.
+                if (founder && a != -1 && pat > mat) continue;
+                // Only a founder's genes carry the frequencies and the q of a mark.
+                Poly weight = kOne<Poly>;
+                if (founder) {
+                    const int first = (x & 1) + (y & 1);
+                    const int last = (x >> 1 & 1) + (y >> 1 & 1);
+                    if (kTwoKinds<Poly> && (first > 1 || last > 1)) continue;
+                    const double both = a != -1 && pat != mat ? 2.0 : 1.0;
+                    weight = Poly{};
+                    weight[kTwoKinds<Poly> ? first + 2 * last : first] =
+                        both * (tiny ? 1.0 : freqs[b] * (a == -1 ? 1.0 : freqs[a]));
+                    if (tiny) {
+                        logs.push_back(std::log(freqs[b]) + (a == -1 ? 0.0 : std::log(freqs[a])));
                     }
-                    states_[p].push_back(
-                        {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(mat)});
-                    own_[p].push_back(weight);
                 }
+                states_[p].push_back(
+                    {static_cast<std::int16_t>(pat), static_cast<std::int16_t>(mat)});
+                own_[p].push_back(weight);
             }
         }
-        // A founder's weights relative to its likeliest genotype, so that tiny frequencies
-        // leave a weight of 1 where they are all there is.
-        if (tiny && founder && !logs.empty()) {
-            const double top = *std::max_element(logs.begin(), logs.end());
-            for (std::size_t s = 0; s < logs.size(); ++s) {
-                for (double& c : own_[p][s]) c *= std::exp(logs[s] - top);
-            }
+    }
+    // A founder's weights relative to its likeliest genotype, so that tiny frequencies
+    // leave a weight of 1 where they are all there is.
+    if (tiny && founder && !logs.empty()) {
+        const double top = *std::max_element(logs.begin(), logs.end());
+        for (std::size_t s = 0; s < logs.size(); ++s) {
+            for (double& c : own_[p][s]) c *= std::exp(logs[s] - top);
         }
     }
 }
@@ -212,8 +247,8 @@ void Peel<Poly>::build_states() {
 template <class Poly>
 void Peel<Poly>::cut(int person, int family) {
     if (families_.empty()) {
-        families_ = model_.families;
-        memberships_ = model_.memberships;
+        families_ = model_->families;
+        memberships_ = model_->memberships;
         all_states_.resize(persons_);
         all_own_.resize(persons_);
     }
@@ -240,15 +275,19 @@ void Peel<Poly>::cut(int person, int family) {
         f.children[membership.slot - 2] = node;
     }
     states_.push_back(states_[person]);
+    node_genes_.emplace_back();
+    indexed_.push_back(0);
     own_.emplace_back(states_[person].size(), kOne<Poly>);
 }
 
 template <class Poly>
 void Peel<Poly>::hold(int person, std::size_t state) {
     states_[person] = {all_states_[person][state]};
+    indexed_[person] = 0;
     own_[person] = {all_own_[person][state]};
     for (int copy : copies_[person]) {
         states_[copy] = states_[person];
+        indexed_[copy] = 0;
         own_[copy] = {kOne<Poly>};
     }
 }

@@ -46,6 +46,22 @@ inline void add_times(TwoKinds& to, const TwoKinds& a, double w) {
     to[3] += w * a[3];
 }
 
+/// a + b.
+template <class Poly>
+Poly plus(const Poly& a, const Poly& b) {
+    Poly sum;
+    for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = a[k] + b[k];
+    return sum;
+}
+
+/// w a.
+template <class Poly>
+Poly scaled(const Poly& a, double w) {
+    Poly product;
+    for (std::size_t k = 0; k < product.size(); ++k) product[k] = w * a[k];
+    return product;
+}
+
 /// The largest coefficient.
 inline double largest_of(const OneKind& p) { return std::max({p[0], p[1], p[2]}); }
 

@@ -17,7 +17,7 @@ template <class Poly>
 void Peel<Poly>::tree_from_second() {
     const int n = static_cast<int>(origin_.size());
     order_ = {second_};
-    up_.assign(n + model_.families.size(), -2);
+    up_.assign(n + model_->families.size(), -2);
     slot_.assign(up_.size(), -1);
     up_[second_] = -1;
     for (std::size_t k = 0; k < order_.size(); ++k) {
@@ -86,10 +86,18 @@ void Peel<Poly>::outward(int node) {
         return;
     }
     for (const IbdMembership& m : memberships_of(node)) {
-        if (n + m.family != up_[node]) {
+        if (n + m.family != up_[node] && needed_[n + m.family]) {
             person_message(node, m.family, to_family_[m.family][m.slot]);
         }
     }
+}
+
+template <class Poly>
+void Peel<Poly>::mark_needed(std::span<const char> wanted) {
+    needed_.assign(up_.size(), wanted.empty() ? 1 : 0);
+    if (wanted.empty()) return;
+    for (int p = 0; p < persons_; ++p) needed_[p] = wanted[p];
+    for (std::size_t k = order_.size(); k-- > 1;) needed_[up_[order_[k]]] |= needed_[order_[k]];
 }
 
 // A person's chances of carrying 0, 1 or 2 marked genes; the log of its likelihood term too
@@ -116,17 +124,28 @@ IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log) {
     return sums;
 }
 
+// A person's message reads its own states; a family's, those of the person it goes to.
+template <class Poly>
+bool Peel<Poly>::kept_message(int node) const {
+    const int up = up_[node];
+    const int person = node < persons_ ? node : up;
+    return kept_up_[node] == up && kept_keys_[person] == keys_[person];
+}
+
 // The parts of the tree without cut persons are peeled once: their messages in do not depend
 // on the states held, and their persons' sharing is linear in the message that comes into the
 // part, so those messages are summed over the joint states, each scaled to the likelihood of
 // its state, and the part is peeled outward once with the sums.
 template <class Poly>
-std::vector<IbdSharing> Peel<Poly>::run() {
+std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
     tree_from_second();
+    // The parts with cut persons are peeled whole.
+    mark_needed({});
     // With one joint state its likelihood weighs nothing against another: no logs are taken.
     track_scale_ = !held_.empty();
     const int n = static_cast<int>(origin_.size());
-    std::vector<Edge> edges;
+    std::vector<Edge>& edges = run_buffers_.edges;
+    edges.clear();
     for (std::size_t k = 1; k < order_.size(); ++k) {
         const int node = order_[k];
         if (core_[node] || !core_[up_[node]]) continue;
@@ -141,21 +160,31 @@ std::vector<IbdSharing> Peel<Poly>::run() {
     };
     const int degree = kTwoKinds<Poly> ? 3 : hemizygous(second_) ? 1 : 2;
 
+    // A message towards the second member is peeled again when it or one below it differs
+    // from the one the last peel left.
     double fixed_scale = 0.0;
+    same_.assign(up_.size(), 1);
     for (std::size_t k = order_.size(); k-- > 1;) {
-        if (!core_[order_[k]]) fixed_scale += inward(order_[k]);
+        const int node = order_[k];
+        if (core_[node] || (reuse_ && same_[node] && kept_message(node))) continue;
+        same_[up_[node]] = 0;
+        fixed_scale += inward(node);
     }
-    std::vector<std::vector<Poly>> sums_in(edges.size());
+    std::vector<std::vector<Poly>>& sums_in = run_buffers_.sums_in;
+    sums_in.resize(edges.size());
     for (std::size_t e = 0; e < edges.size(); ++e) {
         sums_in[e].assign(message_out(edges[e]).size(), Poly{});
     }
-    std::vector<IbdSharing> sums(persons_, IbdSharing{});
+    std::vector<IbdSharing>& sums = run_buffers_.sums;
+    sums.assign(persons_, IbdSharing{});
     double total = 0.0;
     double top = 0.0;
     // From one joint state to the next only the messages in that depend on a cut person whose
     // state changed are peeled again.
-    std::vector<std::size_t> at(held_.size(), 0);
-    std::vector<double> factor_of(up_.size(), 0.0);
+    std::vector<std::size_t>& at = run_buffers_.at;
+    at.assign(held_.size(), 0);
+    std::vector<double>& factor_of = run_buffers_.factor_of;
+    factor_of.assign(up_.size(), 0.0);
     std::uint64_t changed = ~std::uint64_t{0};
     while (true) {
         for (std::size_t h = 0; h < held_.size(); ++h) hold(held_[h], at[h]);
@@ -215,21 +244,29 @@ std::vector<IbdSharing> Peel<Poly>::run() {
                                          : IbdPeelFaultKind::kZeroLikelihood,
                            second_};
     }
-    for (std::size_t e = 0; e < edges.size(); ++e) message_in(edges[e]) = std::move(sums_in[e]);
+    for (std::size_t e = 0; e < edges.size(); ++e) message_in(edges[e]).swap(sums_in[e]);
     std::vector<IbdSharing> sharing(persons_, IbdSharing{1.0, 0.0, 0.0});
+    mark_needed(wanted);
     for (const int node : order_) {
+        if (!core_[node] && !needed_[node]) continue;
         if (!core_[node]) outward(node);
-        if (node >= persons_) continue;
+        if (node >= persons_ || (!wanted.empty() && !wanted[node])) continue;
         if (core_[node]) {
             for (int k = 0; k < 3; ++k) sharing[node][k] = sums[node][k] / total;
         } else {
             sharing[node] = sharing_of(node, nullptr);
         }
     }
+    if (held_.empty()) {
+        if (!reuse_) kept_model_ = *model_;
+        kept_keys_ = keys_;
+        kept_up_ = up_;
+        kept_ = true;
+    }
     return sharing;
 }
 
-template std::vector<IbdSharing> Peel<OneKind>::run();
-template std::vector<IbdSharing> Peel<TwoKinds>::run();
+template std::vector<IbdSharing> Peel<OneKind>::run(std::span<const char>);
+template std::vector<IbdSharing> Peel<TwoKinds>::run(std::span<const char>);
 
 }  // namespace pedigree::peeling

@@ -1,5 +1,6 @@
 // The builtin engine's core on looped and inbred pedigrees against the brute-force oracle,
-// the published inbreeding coefficients, and weights that would underflow.
+// the published inbreeding coefficients, weights that would underflow, and the peels of a
+// loopless pedigree one after another, which take the messages that the peel before left.
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -194,6 +195,51 @@ TEST(ZeroLikelihood, ThatEliminationLeavesIsRefused) {
     } catch (const pedigree::IbdPeelFault& fault) {
         EXPECT_EQ(fault.kind, pedigree::IbdPeelFaultKind::kZeroLikelihood);
     }
+}
+
+// Three generations without a loop: 0 x 1 have 2, 3 and 4; 2 x 5 have 6 and 7, 3 x 8 have 9
+// and 10.
+const std::vector<IbdPerson> kThreeGenerations = {
+    man(-1, -1),         woman(-1, -1, {1, 2}), man(0, 1),         woman(0, 1, {2, 3}),
+    man(0, 1, {1, 3}),   woman(-1, -1),         man(2, 5, {3, 3}), woman(2, 5),
+    man(-1, -1, {2, 2}), woman(3, 8, {2, 3}),   man(3, 8),
+};
+
+// Asked for the persons before it only, a peel gives them the sharing of the whole peel,
+// whatever the peel before it left.
+void expect_wanted_as_all(const IbdModel& model, const char* name) {
+    const int n = static_cast<int>(model.persons.size());
+    std::vector<std::vector<IbdSharing>> all;
+    for (int second = 0; second < n; ++second) all.push_back(pedigree::sharing_with(model, second));
+    for (int second = n; second-- > 0;) {
+        std::vector<char> wanted(model.persons.size(), 0);
+        for (int first = 0; first < second; ++first) wanted[first] = 1;
+        const std::vector<IbdSharing> some = pedigree::sharing_with(model, second, wanted);
+        for (int first = 0; first < second; ++first) {
+            EXPECT_EQ(some[first], all[second][first])
+                << name << ": first " << first << ", second " << second;
+        }
+    }
+}
+
+// A peel's sharing is the oracle's and, to the last bit, that of a peel after a peel of another
+// model, whichever peels of the model came before it and whichever persons it is asked for.
+TEST(KeptMessages, LeaveEveryPeelAsAFreshOne) {
+    const std::vector<double> three = {0.2, 0.3, 0.5};
+    expect_oracle(kThreeGenerations, three, false, "three generations");
+    const IbdModel model = model_of(kThreeGenerations, three, false);
+    const IbdModel other = model_of(kSibMating, three, false);
+    const int n = static_cast<int>(kThreeGenerations.size());
+    std::vector<std::vector<IbdSharing>> fresh;
+    for (int second = 0; second < n; ++second) {
+        pedigree::sharing_with(other, 0);
+        fresh.push_back(pedigree::sharing_with(model, second));
+    }
+    for (const int second : {6, 7, 7, 9, 10, 0, 4, 3, 2, 1, 5, 8, 6}) {
+        EXPECT_EQ(pedigree::sharing_with(model, second), fresh[second]) << "second " << second;
+    }
+    expect_wanted_as_all(model, "three generations");
+    expect_wanted_as_all(model_of(kCousinMarriage, three, false), "first-cousin marriage");
 }
 
 }  // namespace
