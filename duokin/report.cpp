@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -52,27 +50,6 @@ void append_line(std::string& block, const char* format, auto... values) {
     block.append(line, static_cast<std::size_t>(length));
 }
 
-// An int as %2d writes it.
-void append_int(std::string& block, int value) {
-    char digits[16];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    if (end - digits < 2) block += ' ';
-    block.append(digits, end);
-}
-
-// A value as %04.3f writes it: to_chars with a precision is printf's %.3f, and a finite value
-// has five characters at least, so the width of 4 never pads; the others go to printf.
-void append_value(std::string& block, double value) {
-    char text[64];
-    const auto [end, error] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
-    if (!std::isfinite(value) || error != std::errc()) {
-        append_line(block, "%04.3f", value);
-        return;
-    }
-    block.append(text, end);
-}
-
 std::string format_block(std::span<const Person> persons, const SharingTable& kept_es,
                          const SharingTable& kept_os) {
     const int n = static_cast<int>(persons.size());
@@ -88,18 +65,8 @@ std::string format_block(std::span<const Person> persons, const SharingTable& ke
             const Sharing& es = kept_es.at(i, j);
             const Sharing& os = kept_os.at(i, j);
             const double kinship = 0.5 * shown(es[1]) + shown(es[2]);
-            // "%2d %2d :  %04.3f %04.3f %04.3f   %04.3f\n", written piece by piece.
-            append_int(block, i + 1);
-            block += ' ';
-            append_int(block, j + 1);
-            block += " :  ";
-            for (const float value : os) {
-                append_value(block, shown(value));
-                block += ' ';
-            }
-            block += "  ";
-            append_value(block, kinship);
-            block += '\n';
+            append_line(block, "%2d %2d :  %04.3f %04.3f %04.3f   %04.3f\n", i + 1, j + 1,
+                        shown(os[0]), shown(os[1]), shown(os[2]), kinship);
         }
     }
     return block;
