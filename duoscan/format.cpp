@@ -46,6 +46,16 @@ void append(std::string& out, const std::array<char, size>& text) {
     out.append(text.data(), size);
 }
 
+// Texts, each after a separator.
+template <std::size_t count, std::size_t size>
+void append_each(std::string& out, char separator,
+                 const std::array<std::array<char, size>, count>& texts) {
+    for (const auto& text : texts) {
+        out += separator;
+        append(out, text);
+    }
+}
+
 void append_padded(std::string& out, long long value, std::size_t width) {
     char digits[24];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
@@ -100,10 +110,7 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.ibd += head;
             chunk.ibd += id2;
             chunk.ibd += name;
-            for (const auto& text : shared) {
-                chunk.ibd += ' ';
-                append(chunk.ibd, text);
-            }
+            append_each(chunk.ibd, ' ', shared);
             chunk.ibd += '\n';
 
             chunk.kin += head;
@@ -116,10 +123,7 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.tsv += tsv_head;
             chunk.tsv += id2;
             chunk.tsv += where;
-            for (const auto& text : shared) {
-                chunk.tsv += '\t';
-                append(chunk.tsv, text);
-            }
+            append_each(chunk.tsv, '\t', shared);
             for (const double v : {p[1] / 2 + p[2], e[0], e[1], e[2]}) {
                 chunk.tsv += '\t';
                 append(chunk.tsv, fixed_text<kDecimals>(v));
