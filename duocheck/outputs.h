@@ -1,4 +1,4 @@
-// Writing the outputs whole or not at all, and the progress line on a terminal.
+// The writing of the outputs whole or not at all, and the progress line on a terminal.
 #pragma once
 
 #include <chrono>
@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "output_files.h"
+
 namespace duocheck {
 
-/// One file to write: its name and its whole text.
-struct OutputFile {
-    std::string name;  ///< the file's path
-    std::string text;  ///< its whole content
-};
-
-/// Writes every file to a temporary beside it, then renames each into place; on a failure
-/// removes the temporaries and returns the message, else an empty string.
-std::string write_outputs(const std::vector<OutputFile>& files);
+/// One file to write, and the writing of the three files whole or not at all.
+using corvane::OutputFile;
+using corvane::write_outputs;
 
 /// A line "duocheck: pairs N of M" redrawn on a terminal a few times a second; nothing when
 /// the stream is not a terminal or it is quiet.

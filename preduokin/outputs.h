@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "marker.h"
+#include "output_files.h"
 #include "pedfile.h"
 
 namespace preduokin {
@@ -17,11 +18,9 @@ inline constexpr std::size_t kMaxPedLine = 1999;
 /// Most pedigrees one duokin run analyses.
 inline constexpr std::size_t kMaxPedigrees = 99;
 
-/// One file to write: its name and its whole text.
-struct OutputFile {
-    std::string name;  ///< the file's name in the current directory
-    std::string text;  ///< its whole content
-};
+/// One file to write, and the writing of the four files whole or not at all.
+using corvane::OutputFile;
+using corvane::write_outputs;
 
 /// "duokin.ped": pedigrees numbered from 1, persons by position, the marker's alleles as
 /// numbers and the tail " Ped: <pedigree> Per: <person>". A line longer than duokin reads adds
@@ -35,12 +34,5 @@ std::string key_text(const std::vector<Pedigree>& pedigrees);
 /// A LINKAGE data file of the pseudo-locus method: the marker with the given frequencies (one
 /// allele of frequency 1 when empty), then the recessive pair locus at recombination 0.
 std::string data_file_text(const std::vector<double>& frequencies, bool x_linked);
-
-/// Writes every file to a temporary beside it, then renames each into place, so that the files
-/// are either all new or all as they were: on a failure it removes what it wrote, puts back what
-/// it replaced and returns the message, else an empty string. SIGINT, SIGTERM or SIGHUP while it
-/// writes removes the temporaries and ends the process by that signal; while it renames, the
-/// signal waits until the set is whole.
-std::string write_outputs(const std::vector<OutputFile>& files);
 
 }  // namespace preduokin
