@@ -65,7 +65,7 @@ int check(const Options& o) {
     const std::vector<PairToTest> pairs = pairs_to_test(data.families, o.between);
     std::vector<PairResult> results;
     {
-        ProgressLine progress(stderr, pairs.size(), o.quiet);
+        PairsProgress progress(pairs.size(), o.quiet);
         results = test_pairs(data.panel, pairs, o.test, o.threads,
                              [&](std::size_t done) { progress.update(done); });
     }

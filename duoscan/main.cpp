@@ -1,6 +1,5 @@
 // duoscan: every marker of a pedigree file, every pair of every family, computed by the
 // builtin engine and written with the file's own names in the layouts analysis programs read.
-#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -38,7 +37,7 @@ int scan(const Options& options) {
     const int threads = options.threads > 0
                             ? options.threads
                             : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    Progress progress(!options.quiet && ::isatty(STDERR_FILENO) == 1);
+    Progress progress(options.quiet);
     OutputSet outputs(options.prefix, options.solar, study);
     const ScanSummary summary =
         scan_study(study, !options.solar.empty(), threads, outputs, progress);

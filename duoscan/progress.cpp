@@ -4,21 +4,9 @@
 
 namespace duoscan {
 
-namespace {
-
-// Four drawings a second at most: enough to see it move, too few to cost anything.
-constexpr std::chrono::milliseconds kRedraw(250);
-
-}  // namespace
-
-Progress::Progress(bool enabled) : enabled_(enabled), start_(Clock::now()), last_(start_) {}
-
 void Progress::update(std::size_t done, std::size_t total, std::size_t rows) {
-    if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
-    if (now - last_ < kRedraw) return;
-    last_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
+    if (!line_.due()) return;
+    const double seconds = line_.seconds();
     const double rate = seconds > 0 ? static_cast<double>(rows) / seconds : 0.0;
     char left[32] = "?";
     if (done > 0) {
@@ -26,17 +14,11 @@ void Progress::update(std::size_t done, std::size_t total, std::size_t rows) {
                                                       static_cast<double>(done));
         std::snprintf(left, sizeof left, "%lld:%02lld", remaining / 60, remaining % 60);
     }
-    std::fprintf(stderr, "\rduoscan: %zu of %zu family-markers, %.0f pairs a second, %s left\033[K",
-                 done, total, rate, left);
-    std::fflush(stderr);
-    drawn_ = true;
-}
-
-void Progress::clear() {
-    if (!drawn_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    drawn_ = false;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "duoscan: %zu of %zu family-markers, %.0f pairs a second, %s left", done, total,
+                  rate, left);
+    line_.draw(text);
 }
 
 }  // namespace duoscan

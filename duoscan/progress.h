@@ -2,27 +2,24 @@
 // left, redrawn in place at most a few times a second on the error stream.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
+
+#include "progress_line.h"
 
 namespace duoscan {
 
-/// The progress line of one run; silent when not enabled.
+/// The progress line of one run; silent when quiet or not on a terminal.
 class Progress {
   public:
-    /// A progress line drawn when enabled (the error stream is a terminal and not --quiet).
-    explicit Progress(bool enabled);
+    /// A progress line drawn unless quiet or the error stream is not a terminal.
+    explicit Progress(bool quiet) : line_(quiet) {}
     /// Redraws the line when the last drawing is old enough.
     void update(std::size_t done, std::size_t total, std::size_t rows);
     /// Erases the line, so that what follows starts on a clean line.
-    void clear();
+    void clear() { line_.clear(); }
 
   private:
-    using Clock = std::chrono::steady_clock;
-    bool enabled_;
-    bool drawn_ = false;
-    Clock::time_point start_;
-    Clock::time_point last_;
+    corvane::ProgressLine line_;
 };
 
 }  // namespace duoscan
