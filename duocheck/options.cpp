@@ -1,12 +1,10 @@
 #include "options.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 namespace duocheck {
 
@@ -49,9 +47,7 @@ std::optional<std::string> take_own_option(int code, const char* text, Options& 
         case 'j': {
             const std::optional<int> jobs = corvane::thread_count(text);
             if (!jobs) return corvane::thread_count_problem(text);
-            o.threads = *jobs > 0
-                            ? *jobs
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+            o.threads = *jobs > 0 ? *jobs : corvane::usable_processors();
             break;
         }
         case kError: {

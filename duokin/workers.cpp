@@ -1,18 +1,9 @@
 #include "workers.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <system_error>
 
 namespace duokin {
-
-int usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
-    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
-}
 
 Workers::Workers(int threads)
     : most_(static_cast<std::size_t>(std::clamp(threads, 1, usable_processors()))) {}

@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "program_frame.h"
+
 namespace duokin {
 
-/// The processors this process may run on (at least 1).
-int usable_processors();
+using corvane::usable_processors;
 
 /// Up to a number of threads, the calling one among them, that run the tasks of one call of
 /// run() at a time. Helpers are started as a call first needs them and kept to the end.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "options.h"
 #include "outputs.h"
@@ -34,9 +33,7 @@ int scan(const Options& options) {
         return 1;
     }
     const readers::Study& study = std::get<readers::Study>(read);
-    const int threads = options.threads > 0
-                            ? options.threads
-                            : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const int threads = options.threads > 0 ? options.threads : corvane::usable_processors();
     Progress progress(options.quiet);
     OutputSet outputs(options.prefix, options.solar, study);
     const ScanSummary summary =

@@ -1,12 +1,15 @@
 #include "program_frame.h"
 
 #include <getopt.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "corvane_version.h"
 
@@ -55,6 +58,13 @@ std::optional<int> thread_count(const char* text) {
 std::string thread_count_problem(const char* text) {
     return "-j " + std::string(text) + ": not a number of threads (0 for every processor, at most " +
            std::to_string(kMaxThreads) + ")";
+}
+
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
 }
 
 std::string refused_option(char** argv, std::string_view short_options) {

@@ -73,6 +73,10 @@ std::optional<int> thread_count(const char* text);
 /// The usage problem of "-j text" when text is not a thread count.
 std::string thread_count_problem(const char* text);
 
+/// The processors this process may run on (its affinity mask; at least 1): what "-j 0" asks
+/// for.
+int usable_processors();
+
 /// The usage problem of the option getopt_long has just refused (returned '?' or ':' for),
 /// argv[optind - 1]: "OPTION needs a value", "OPTION takes no value" (--quiet=1) or "unknown
 /// option OPTION". short_options is the
