@@ -66,7 +66,7 @@ int check(const Options& o) {
     std::vector<PairResult> results;
     {
         PairsProgress progress(pairs.size(), o.quiet);
-        results = test_pairs(data.panel, pairs, o.test, o.threads,
+        results = test_pairs(data.panel, pairs, o.test, o.threads_to_run(),
                              [&](std::size_t done) { progress.update(done); });
     }
     const std::vector<OutputFile> files = {

@@ -4,25 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
 
 namespace duocheck {
 
 namespace {
 
-enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kQuiet };
-
-constexpr const char* kShortOptions = "d:p:m:f:o:j:";
-static_assert(std::string_view(kShortOptions).starts_with(readers::kStudyShortOptions));
+enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween };
 
 constexpr option kOwnOptions[] = {
     {"error", required_argument, nullptr, kError},
     {"threshold", required_argument, nullptr, kThreshold},
     {"min-distance", required_argument, nullptr, kMinDistance},
     {"between", no_argument, nullptr, kBetween},
-    {"output", required_argument, nullptr, 'o'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"quiet", no_argument, nullptr, kQuiet},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -40,16 +33,6 @@ std::optional<double> number_of(const char* text) {
 std::optional<std::string> take_own_option(int code, const char* text, Options& o) {
     const std::string value = text != nullptr ? text : "";
     switch (code) {
-        case 'o':
-            if (value.empty()) return "-o: the prefix is empty";
-            o.prefix = value;
-            break;
-        case 'j': {
-            const std::optional<int> jobs = corvane::thread_count(text);
-            if (!jobs) return corvane::thread_count_problem(text);
-            o.threads = *jobs > 0 ? *jobs : corvane::usable_processors();
-            break;
-        }
         case kError: {
             const std::optional<double> error = number_of(text);
             if (!error || *error < 0.0 || *error >= 1.0) {
@@ -77,9 +60,6 @@ std::optional<std::string> take_own_option(int code, const char* text, Options& 
         case kBetween:
             o.between = true;
             break;
-        case kQuiet:
-            o.quiet = true;
-            break;
         default:
             return std::nullopt;
     }
@@ -89,8 +69,8 @@ std::optional<std::string> take_own_option(int code, const char* text, Options& 
 }  // namespace
 
 CommandLine read_command_line(int argc, char** argv) {
-    return readers::read_study_command_line<Options>(argc, argv, kShortOptions,
-                                                     kLongOptions.data(), take_own_option);
+    return readers::read_study_command_line<Options>(argc, argv, "duocheck", kLongOptions.data(),
+                                                     take_own_option);
 }
 
 std::string help_text() {

@@ -19,15 +19,12 @@ inline constexpr const char* kUsage =
 /// The input layout, shared with the other programs that read a study.
 using Layout = readers::Layout;
 
-/// What the command line asks for: the study input, then the run's own options.
-struct Options : readers::StudyInput {
-    std::string prefix = "duocheck";  ///< the outputs' prefix
-    TestSettings test;                ///< error rate and threshold
-    double min_distance = 10.0;       ///< cM between markers used in the pair tests
-    bool between = false;             ///< test pairs across families too
-    int threads = 1;                  ///< threads of the pair tests (0 asked: every
-                                      ///< processor, already resolved)
-    bool quiet = false;               ///< no progress line
+/// What the command line asks for: what every program that reads a study takes, then the
+/// run's own options.
+struct Options : readers::StudyCommand {
+    TestSettings test;           ///< error rate and threshold
+    double min_distance = 10.0;  ///< cM between markers used in the pair tests
+    bool between = false;        ///< test pairs across families too
 };
 
 /// What to do after reading the command line.

@@ -33,11 +33,10 @@ int scan(const Options& options) {
         return 1;
     }
     const readers::Study& study = std::get<readers::Study>(read);
-    const int threads = options.threads > 0 ? options.threads : corvane::usable_processors();
     Progress progress(options.quiet);
     OutputSet outputs(options.prefix, options.solar, study);
     const ScanSummary summary =
-        scan_study(study, !options.solar.empty(), threads, outputs, progress);
+        scan_study(study, !options.solar.empty(), options.threads_to_run(), outputs, progress);
     outputs.commit();
     std::fprintf(stderr, "duoscan: %s at %s: %s computed (%s), %zu left out%s\n",
                  counted(study.families.size(), "family", "families").c_str(),

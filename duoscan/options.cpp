@@ -1,24 +1,16 @@
 #include "options.h"
 
 #include <optional>
-#include <string_view>
 
 namespace duoscan {
 
 namespace {
 
-enum OptionCode { kSolar = 1, kStrict, kQuiet };
-
-// The short options: each takes a value.
-constexpr const char* kShortOptions = "d:p:m:f:o:j:";
-static_assert(std::string_view(kShortOptions).starts_with(readers::kStudyShortOptions));
+enum OptionCode { kSolar = 1, kStrict };
 
 constexpr option kOwnOptions[] = {
     {"solar", required_argument, nullptr, kSolar},
     {"strict", no_argument, nullptr, kStrict},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"output", required_argument, nullptr, 'o'},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -26,38 +18,23 @@ constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, 
 // Takes an option of duoscan's own: nothing when code is none of them, else the usage problem
 // of its value, empty when it is taken.
 std::optional<std::string> take_own_option(int code, const char* value, Options& o) {
-    switch (code) {
-        case 'o':
-            if (*value == '\0') return "-o needs a prefix";
-            o.prefix = value;
-            break;
-        case 'j': {
-            const std::optional<int> threads = corvane::thread_count(value);
-            if (!threads) return corvane::thread_count_problem(value);
-            o.threads = *threads;
-            break;
-        }
-        case kSolar:
-            if (*value == '\0') return "--solar needs a directory";
-            o.solar = value;
-            break;
-        case kStrict:
-            o.strict = true;
-            break;
-        case kQuiet:
-            o.quiet = true;
-            break;
-        default:
-            return std::nullopt;
+    if (code == kSolar) {
+        if (*value == '\0') return "--solar needs a directory";
+        o.solar = value;
+        return "";
     }
-    return "";
+    if (code == kStrict) {
+        o.strict = true;
+        return "";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 CommandLine read_command_line(int argc, char** argv) {
-    return readers::read_study_command_line<Options>(argc, argv, kShortOptions,
-                                                     kLongOptions.data(), take_own_option);
+    return readers::read_study_command_line<Options>(argc, argv, "duoscan", kLongOptions.data(),
+                                                     take_own_option);
 }
 
 std::string help_text() {

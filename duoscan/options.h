@@ -18,13 +18,11 @@ inline constexpr const char* kUsage =
 /// The input layout, shared with the other programs that read a study.
 using Layout = readers::Layout;
 
-/// What the command line asks for: the study input, then the run's own options.
-struct Options : readers::StudyInput {
-    std::string prefix = "duoscan";  ///< -o
-    std::string solar;               ///< --solar DIR, or ""
-    int threads = 1;                 ///< -j; 0 asks for every processor
-    bool strict = false;             ///< --strict
-    bool quiet = false;              ///< --quiet
+/// What the command line asks for: what every program that reads a study takes, then the
+/// run's own options.
+struct Options : readers::StudyCommand {
+    std::string solar;    ///< --solar DIR, or ""
+    bool strict = false;  ///< --strict
 };
 
 /// What to do after reading the command line.

@@ -2,33 +2,46 @@
 
 namespace readers {
 
-std::optional<std::string> take_study_option(int code, const char* value, StudyInput& input) {
+std::optional<std::string> take_study_option(int code, const char* value, StudyCommand& command) {
     switch (code) {
+        case 'o':
+            if (*value == '\0') return "-o needs a prefix";
+            command.prefix = value;
+            break;
+        case 'j': {
+            const std::optional<int> threads = corvane::thread_count(value);
+            if (!threads) return corvane::thread_count_problem(value);
+            command.threads = *threads;
+            break;
+        }
+        case kQuietOption:
+            command.quiet = true;
+            break;
         case 'd':
-            input.merlin.dat = value;
+            command.merlin.dat = value;
             break;
         case 'p':
-            input.merlin.ped = value;
+            command.merlin.ped = value;
             break;
         case 'm':
-            input.merlin.map = value;
+            command.merlin.map = value;
             break;
         case 'f':
-            input.merlin.freq = value;
+            command.merlin.freq = value;
             break;
         case kPlinkOption:
             if (*value == '\0') return "--plink needs a prefix";
-            input.plink = value;
+            command.plink = value;
             break;
         case kMissingOption:
-            input.read.conventions.missing_alleles = missing_list(value);
-            if (input.read.conventions.missing_alleles.empty()) {
+            command.read.conventions.missing_alleles = missing_list(value);
+            if (command.read.conventions.missing_alleles.empty()) {
                 return "--missing " + std::string(value) +
                        ": a comma-separated list of codes, none empty";
             }
             break;
         case kFounderFrequenciesOption:
-            input.read.frequencies = FrequencySource::kTypedFounders;
+            command.read.frequencies = FrequencySource::kTypedFounders;
             break;
         default:
             return std::nullopt;

@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "program_frame.h"
@@ -27,12 +26,24 @@ struct StudyInput {
     ReadOptions read;                     ///< missing codes and the frequency source
 };
 
+/// What every program that reads a study takes from its command line: the input, the prefix of
+/// its outputs, its threads and whether it shows progress.
+struct StudyCommand : StudyInput {
+    std::string prefix;  ///< -o PREFIX; the program's name when not given
+    int threads = 1;     ///< -j N; 0 asks for every processor the process may run on
+    bool quiet = false;  ///< --quiet: no progress line
+
+    /// The threads to run: N of -j N, every processor the process may run on for 0.
+    int threads_to_run() const { return threads > 0 ? threads : corvane::usable_processors(); }
+};
+
 /// The codes getopt_long gives the long options every program that reads a study takes, out of
 /// the way of each program's own.
 enum StudyOptionCode {
     kPlinkOption = 0x200,
     kMissingOption,
     kFounderFrequenciesOption,
+    kQuietOption,
     kHelpOption,
     kVersionOption
 };
@@ -43,17 +54,21 @@ inline constexpr option kStudyLongOptions[] = {
     {"plink", required_argument, nullptr, kPlinkOption},
     {"missing", required_argument, nullptr, kMissingOption},
     {"founder-frequencies", no_argument, nullptr, kFounderFrequenciesOption},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, kQuietOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
 };
 
-/// The study input's short options, MERLIN's four files, which begin a program's getopt string.
-inline constexpr std::string_view kStudyShortOptions = "d:p:m:f:";
+/// The short options every program that reads a study takes: MERLIN's four files, -o and -j;
+/// each takes a value.
+inline constexpr const char* kStudyShortOptions = "d:p:m:f:o:j:";
 
-/// Takes an option of the study input (code as getopt_long gives it, value its optarg):
-/// nothing when the option is another's, else the usage problem of its value, empty when it is
-/// taken.
-std::optional<std::string> take_study_option(int code, const char* value, StudyInput& input);
+/// Takes an option every program that reads a study takes (code as getopt_long gives it, value
+/// its optarg): nothing when the option is another's, else the usage problem of its value,
+/// empty when it is taken.
+std::optional<std::string> take_study_option(int code, const char* value, StudyCommand& command);
 
 /// Settles the layout once the options are read, positional holding the arguments after them:
 /// MERLIN's with -d, PLINK's with --plink, else the pre-makeped PEDFILE. Gives what is wrong
@@ -61,17 +76,19 @@ std::optional<std::string> take_study_option(int code, const char* value, StudyI
 std::string settle_layout(StudyInput& input, std::span<char* const> positional);
 
 /// Reads the command line of a program that reads a study, with getopt_long: --help and
-/// --version act at once, the study input's options and the program's own are taken, and the
-/// first fault is a usage error. take_own(code, value, options) takes the program's own
-/// options: nothing when code is none of them, else the usage problem of the value, empty when
-/// it is taken. Options derives from StudyInput.
+/// --version act at once, the options every such program takes and the program's own are
+/// taken, and the first fault is a usage error. long_options holds kStudyLongOptions and the
+/// program's own; take_own(code, value, options) takes the program's own options: nothing when
+/// code is none of them, else the usage problem of the value, empty when it is taken. Options
+/// derives from StudyCommand; the outputs' prefix is the program's name unless -o gives one.
 template <class Options, class TakeOwn>
-corvane::CommandLine<Options> read_study_command_line(int argc, char** argv,
-                                                      const char* short_options,
+corvane::CommandLine<Options> read_study_command_line(int argc, char** argv, const char* program,
                                                       const option* long_options,
                                                       TakeOwn take_own) {
     using CommandLine = corvane::CommandLine<Options>;
+    const char* short_options = kStudyShortOptions;
     CommandLine line;
+    line.options.prefix = program;
     opterr = 0;
     optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
     for (int code; (code = getopt_long(argc, argv, short_options, long_options, nullptr)) != -1;) {
