@@ -65,10 +65,9 @@ std::vector<IbdPerson> random_pedigree(std::mt19937& rng, int alleles, bool x_li
         }
     }
     for (IbdPerson& p : persons) {
-        const int from_mother = p.father == -1 ? 1 + pick(alleles)
-                                               : persons[p.mother].alleles[pick(2)];
-        int from_father = p.father == -1 ? 1 + pick(alleles)
-                                         : persons[p.father].alleles[pick(2)];
+        const int from_mother =
+            p.father == -1 ? 1 + pick(alleles) : persons[p.mother].alleles[pick(2)];
+        int from_father = p.father == -1 ? 1 + pick(alleles) : persons[p.father].alleles[pick(2)];
         if (x_linked && p.father != -1) from_father = persons[p.father].alleles[0];
         p.alleles = x_linked && p.male ? std::array{from_mother, from_mother}
                                        : std::array{from_father, from_mother};
@@ -81,6 +80,41 @@ std::vector<IbdPerson> random_pedigree(std::mt19937& rng, int alleles, bool x_li
     return typed;
 }
 
+// Unequal frequencies of a marker's alleles, summing to 1.
+std::vector<double> random_frequencies(std::mt19937& rng, int alleles) {
+    std::vector<double> frequencies(alleles);
+    for (double& f : frequencies) f = 1.0 + static_cast<double>(rng() % 9);
+    double sum = 0.0;
+    for (double f : frequencies) sum += f;
+    for (double& f : frequencies) f /= sum;
+    return frequencies;
+}
+
+// The alleles, over all persons, that stand in for another.
+int lumped_alleles(const IbdModel& model) {
+    int lumped = 0;
+    for (const std::vector<int>& stand_in : model.stand_ins) {
+        for (std::size_t a = 0; a < stand_in.size(); ++a)
+            lumped += stand_in[a] != static_cast<int>(a);
+    }
+    return lumped;
+}
+
+// Every pair's sharing of the prepared model is the unreduced model's.
+void expect_same_sharing(const IbdModel& model, const IbdModel& full, int round) {
+    const int n = static_cast<int>(model.persons.size());
+    for (int second = 0; second < n; ++second) {
+        const std::vector<IbdSharing> got = sharing_with(model, second);
+        const std::vector<IbdSharing> want = sharing_with(full, second);
+        for (int first = 0; first < n; ++first) {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(got[first][k], want[first][k], 1e-12)
+                    << "round " << round << ", pair " << first << " " << second;
+            }
+        }
+    }
+}
+
 TEST(AlleleLumping, LeavesEverySharingAsTheFullPeelGives) {
     std::mt19937 rng(20241218);
     int lumped = 0;
@@ -88,30 +122,13 @@ TEST(AlleleLumping, LeavesEverySharingAsTheFullPeelGives) {
         const int alleles = 1 + static_cast<int>(rng() % 6);
         const bool x_linked = round % 4 == 3;
         const std::vector<IbdPerson> persons = random_pedigree(rng, alleles, x_linked);
-        std::vector<double> frequencies(alleles);
-        for (double& f : frequencies) f = 1.0 + static_cast<double>(rng() % 9);
-        double sum = 0.0;
-        for (double f : frequencies) sum += f;
-        for (double& f : frequencies) f /= sum;
+        const std::vector<double> frequencies = random_frequencies(rng, alleles);
         const auto prepared = prepare_model(persons, frequencies, x_linked);
         ASSERT_TRUE(std::holds_alternative<IbdModel>(prepared)) << "round " << round;
         const IbdModel& model = std::get<IbdModel>(prepared);
         const IbdModel full = unreduced(model);
-        for (std::size_t i = 0; i < persons.size(); ++i) {
-            for (std::size_t a = 0; a < model.frequencies.size(); ++a) {
-                lumped += model.stand_ins[i][a] != static_cast<int>(a);
-            }
-        }
-        for (int second = 0; second < static_cast<int>(persons.size()); ++second) {
-            const std::vector<IbdSharing> got = sharing_with(model, second);
-            const std::vector<IbdSharing> want = sharing_with(full, second);
-            for (std::size_t first = 0; first < persons.size(); ++first) {
-                for (int k = 0; k < 3; ++k) {
-                    EXPECT_NEAR(got[first][k], want[first][k], 1e-12)
-                        << "round " << round << ", pair " << first << " " << second;
-                }
-            }
-        }
+        lumped += lumped_alleles(model);
+        expect_same_sharing(model, full, round);
     }
     // The rounds must exercise the lumping, not only the full genotype lists.
     EXPECT_GT(lumped, 300);
@@ -128,11 +145,7 @@ TEST(AlleleLumping, LeavesEverySharingOfALoopedPedigree) {
         const int alleles = 1 + static_cast<int>(rng() % 4);
         const bool x_linked = round % 4 == 3;
         const std::vector<IbdPerson> persons = random_pedigree(rng, alleles, x_linked, true);
-        std::vector<double> frequencies(alleles);
-        for (double& f : frequencies) f = 1.0 + static_cast<double>(rng() % 9);
-        double sum = 0.0;
-        for (double f : frequencies) sum += f;
-        for (double& f : frequencies) f /= sum;
+        const std::vector<double> frequencies = random_frequencies(rng, alleles);
         const auto prepared = prepare_model(persons, frequencies, x_linked);
         ASSERT_TRUE(std::holds_alternative<IbdModel>(prepared)) << "round " << round;
         const IbdModel& model = std::get<IbdModel>(prepared);
@@ -145,21 +158,8 @@ TEST(AlleleLumping, LeavesEverySharingOfALoopedPedigree) {
         }
         if (!small) continue;
         ++looped;
-        for (std::size_t i = 0; i < persons.size(); ++i) {
-            for (std::size_t a = 0; a < model.frequencies.size(); ++a) {
-                lumped += model.stand_ins[i][a] != static_cast<int>(a);
-            }
-        }
-        for (int second = 0; second < static_cast<int>(persons.size()); ++second) {
-            const std::vector<IbdSharing> got = sharing_with(model, second);
-            const std::vector<IbdSharing> want = sharing_with(full, second);
-            for (std::size_t first = 0; first < persons.size(); ++first) {
-                for (int k = 0; k < 3; ++k) {
-                    EXPECT_NEAR(got[first][k], want[first][k], 1e-12)
-                        << "round " << round << ", pair " << first << " " << second;
-                }
-            }
-        }
+        lumped += lumped_alleles(model);
+        expect_same_sharing(model, full, round);
     }
     EXPECT_GT(looped, 50);
     EXPECT_GT(lumped, 100);
