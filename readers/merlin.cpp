@@ -160,6 +160,7 @@ struct FrequencyBlock {
     int line = 0;                                     // the marker's M line; 0 when none
     std::unordered_map<std::string, int> label_line;  // each allele's line
     double rounding = 0.0;                            // how far the written sum may be from 1
+    bool refused = false;                             // an allele given twice: no sum to check
 };
 
 // The frequencies of the markers the frequency file lists, by the study's marker order; a
@@ -222,6 +223,7 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                                            : std::to_string(current->labels.size() + 1);
                 const auto [first, fresh] = block->label_line.try_emplace(label, line.number);
                 if (!fresh) {
+                    block->refused = true;
                     throw ReadError{
                         file.at(line.number, "allele " + label + " of marker " +
                                                  markers[current - given.data()].name +
@@ -242,7 +244,7 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
     int first_rescaled_line = 0;
     for (std::size_t m = 0; m < markers.size(); ++m) {
         GivenFrequencies& g = given[m];
-        if (g.labels.empty()) continue;
+        if (g.labels.empty() || blocks[m].refused) continue;
         const int at = blocks[m].line;
         const double sum = std::accumulate(g.frequencies.begin(), g.frequencies.end(), 0.0);
         if (!std::isfinite(sum)) {
