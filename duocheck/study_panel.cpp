@@ -149,8 +149,8 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
         if (const auto* fault = std::get_if<StatedFault>(&kappas)) {
             return stated_message(family, *fault);
         }
-        data.families.push_back(
-            {first, static_cast<int>(family.persons.size()), std::get<std::vector<Kappa>>(kappas)});
+        data.families.push_back({first, static_cast<int>(family.persons.size()),
+                                 std::get<std::vector<Kappa>>(kappas)});
         for (std::size_t i = 0; i < family.persons.size(); ++i) {
             data.names.push_back({family.id, family.persons[i].id});
             for (std::size_t m : used) {

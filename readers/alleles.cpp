@@ -178,8 +178,8 @@ void set_alleles(Study& study, const std::vector<LabelTable>& labels,
     for (std::size_t m = 0; m < study.markers.size(); ++m) {
         const std::size_t found_before = faults.count();
         const bool listed = m < given.size() && !given[m].labels.empty();
-        renumber.push_back(
-            numbering(study.markers[m], labels[m], listed ? &given[m] : nullptr, pedfile, faults));
+        renumber.push_back(numbering(study.markers[m], labels[m], listed ? &given[m] : nullptr,
+                                     pedfile, faults));
         refused.push_back(faults.count() != found_before);
     }
     const Tally tally = renumber_and_count(study, renumber, source);

@@ -30,7 +30,7 @@ inline constexpr std::size_t kFewIndependentPersons = 20;
 /// lists labels (an allele it does not list, or gives frequency 0, is refused, naming pedfile's
 /// line), else counted as source says, a man once on the X, with one warning when they rest on
 /// fewer than kFewIndependentPersons. An allele no typed founder carries counts once, with one
-/// warning for every marker; a marker nobody is typed at has one allele, labelled "", of
+/// warning for all such markers; a marker nobody is typed at has one allele, labelled "", of
 /// frequency 1. Throws ReadError with every fault of faults and those found here when there is
 /// any.
 void set_alleles(Study& study, const std::vector<LabelTable>& labels,

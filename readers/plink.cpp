@@ -22,7 +22,6 @@ std::vector<StudyMarker> read_map(const std::string& path, std::vector<std::size
                                   Warnings& warnings, Faults& faults) {
     TextFile file(path);
     std::vector<StudyMarker> markers;
-    std::vector<int> lines;
     std::unordered_map<std::string, int> first_line;
     TextLine line;
     while (file.next(line)) {
