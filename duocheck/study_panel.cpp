@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "maps.h"
 #include "mendel.h"
 #include "stated.h"
 
@@ -111,10 +112,12 @@ std::vector<std::size_t> markers_used(const std::vector<readers::StudyMarker>& m
     for (std::size_t m = 0; m < markers.size(); ++m) {
         const readers::StudyMarker& marker = markers[m];
         if (marker.x_linked) continue;
-        // Markers come in map order, so the last one used on a chromosome is the nearest.
+        // Markers come in map order, so the last one used on a chromosome is the nearest. The
+        // positions of unplaced markers say nothing of their distance.
         const bool near =
             last != nullptr && marker.has_position && last->has_position &&
             marker.chromosome == last->chromosome &&
+            readers::chromosome_kind(marker.chromosome) != readers::ChromosomeKind::kUnplaced &&
             (marker.position - last->position) * choice.cm_per_unit < choice.min_distance;
         if (near) continue;
         used.push_back(m);

@@ -68,6 +68,13 @@ std::vector<int> numbering(StudyMarker& marker, const LabelTable& met,
                           " is not in the frequency file " + given->file);
             continue;
         }
+        // A frequency of 0 would make the carrier's family impossible.
+        if (given != nullptr && given->frequencies[found->second - 1] == 0.0) {
+            faults.at(pedfile, met.lines()[k],
+                      "allele " + met.labels()[k] + " of marker " + marker.name +
+                          " is carried, but its frequency in the frequency file " + given->file +
+                          " (line " + std::to_string(given->lines[found->second - 1]) + ") is 0");
+        }
         renumber[k + 1] = found->second;
     }
     return renumber;
@@ -141,6 +148,26 @@ std::vector<double> frequencies_of(const Tally& tally, std::size_t m, const Stud
     return counts;
 }
 
+// The persons whose genotypes are independent of each other's: the typed founders of each
+// family, or one for a family without any, whose typed members carry some founder's genes.
+std::size_t independent_persons(const Study& study) {
+    std::size_t count = 0;
+    for (const StudyFamily& family : study.families) {
+        std::size_t founders = 0;
+        bool typed = false;
+        for (std::size_t k = 0; k < family.persons.size(); ++k) {
+            bool typed_here = false;
+            for (std::size_t m = 0; m < study.markers.size() && !typed_here; ++m) {
+                typed_here = family.genotypes[m][k][0] != 0;
+            }
+            typed = typed || typed_here;
+            founders += typed_here && family.persons[k].father == -1;
+        }
+        count += founders > 0 ? founders : typed ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
 
 void set_alleles(Study& study, const std::vector<LabelTable>& labels,
@@ -156,6 +183,9 @@ void set_alleles(Study& study, const std::vector<LabelTable>& labels,
         refused.push_back(faults.count() != found_before);
     }
     const Tally tally = renumber_and_count(study, renumber, source);
+    std::size_t counted = 0;
+    std::size_t uncarried_markers = 0;
+    std::string first_uncarried;
     for (std::size_t m = 0; m < renumber.size(); ++m) {
         // A marker whose alleles cannot all be numbered is refused below, uncounted.
         if (refused[m] != 0) continue;
@@ -166,16 +196,34 @@ void set_alleles(Study& study, const std::vector<LabelTable>& labels,
             marker.alleles = {""};
             marker.frequencies = {1.0};
         } else {
+            ++counted;
             std::vector<std::string> uncarried;
             marker.frequencies = frequencies_of(tally, m, marker, uncarried);
-            if (!uncarried.empty()) {
-                std::string list;
-                for (const std::string& a : uncarried) list += " " + a;
-                warnings.push_back(pedfile.in_file(
-                    "marker " + marker.name + ": no typed founder carries allele" +
-                    (uncarried.size() == 1 ? "" : "s") + list + ", counted once each"));
+            if (!uncarried.empty() && uncarried_markers++ == 0) {
+                first_uncarried = "marker " + marker.name + ": no typed founder carries allele" +
+                                  (uncarried.size() == 1 ? "" : "s");
+                for (const std::string& a : uncarried) first_uncarried += " " + a;
             }
         }
+    }
+    if (uncarried_markers > 0) {
+        const std::size_t more = uncarried_markers - 1;
+        warnings.push_back(
+            pedfile.in_file(first_uncarried + ", counted once each" +
+                            (more == 0 ? ""
+                                       : "; so at " + std::to_string(more) +
+                                             (more == 1 ? " more marker" : " more markers"))));
+    }
+    const std::size_t independent = counted > 0 ? independent_persons(study) : 0;
+    if (counted > 0 && independent < kFewIndependentPersons) {
+        warnings.push_back(pedfile.in_file(
+            "the allele frequencies of " + std::to_string(counted) +
+            (counted == 1 ? " marker are" : " markers are") + " counted over " +
+            std::to_string(independent) +
+            (independent == 1 ? " independent person" : " independent persons") + ", fewer than " +
+            std::to_string(kFewIndependentPersons) +
+            ": true relatives may look unrelated (give the population's frequencies with "
+            "-f FREQFILE)"));
     }
     faults.refuse_if_any();
 }

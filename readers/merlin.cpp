@@ -19,7 +19,8 @@ namespace readers {
 namespace {
 
 constexpr std::size_t kLeadColumns = 5;
-// How far given frequencies may sum from 1 before the rescaling is worth a warning.
+// How far given frequencies may sum from 1 before the rescaling is worth a warning, unless the
+// rounding of the digits they are written with allows more.
 constexpr double kSumSlack = 1e-6;
 
 // One column group of the pedigree file as the data file describes it.
@@ -42,6 +43,7 @@ void read_data_file(const std::string& path, std::vector<Column>& columns,
                     std::vector<StudyMarker>& markers, Faults& faults) {
     TextFile file(path);
     TextLine line;
+    std::unordered_map<std::string, int> marker_lines;
     while (file.next(line)) {
         try {
             const std::string_view type = line.words[0];
@@ -53,6 +55,13 @@ void read_data_file(const std::string& path, std::vector<Column>& columns,
             Column column;
             if (type == "M" || type == "m") {
                 column.marker = true;
+                const auto [first, fresh] =
+                    marker_lines.try_emplace(std::string(line.words[1]), line.number);
+                if (!fresh) {
+                    throw ReadError{file.at(line.number, "marker " + first->first +
+                                                             " is named again (first on line " +
+                                                             std::to_string(first->second) + ")")};
+                }
                 markers.push_back({std::string(line.words[1]), "", 0.0, false, false, {}, {}});
             } else if (type.size() > 1 && (type[0] == 'S' || type[0] == 's')) {
                 const std::optional<double> width = number_of(type.substr(1));
@@ -76,12 +85,14 @@ void read_data_file(const std::string& path, std::vector<Column>& columns,
     if (markers.empty()) throw ReadError{file.in_file("no marker (an M line)")};
 }
 
-// Places each marker on the map; those the map does not hold are left out with a warning.
+// Places each marker on the map; those the map does not hold are left out with a warning, and
+// so are those of the Y and MT (see analysed_markers). A marker placed twice is refused.
 std::vector<std::size_t> read_map_file(const std::string& path, std::vector<StudyMarker>& markers,
                                        Warnings& warnings, Faults& faults) {
     TextFile file(path);
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
+    std::vector<int> lines(markers.size(), 0);
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
         const std::optional<double> position =
@@ -93,11 +104,19 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
         }
         const auto found = index.find(std::string(line.words[1]));
         if (found == index.end()) continue;
+        int& first_line = lines[found->second];
+        if (first_line != 0) {
+            faults.at(file, line.number,
+                      "marker " + found->first + " is placed again (first on line " +
+                          std::to_string(first_line) + ")");
+            continue;
+        }
+        first_line = line.number;
         StudyMarker& marker = markers[found->second];
         marker.chromosome = line.words[0];
         marker.position = *position;
         marker.has_position = true;
-        marker.x_linked = x_chromosome(marker.chromosome);
+        marker.x_linked = chromosome_kind(marker.chromosome) == ChromosomeKind::kX;
     }
     faults.refuse_if_any();
     std::vector<std::size_t> order;
@@ -116,10 +135,37 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
                          std::string(unmapped.find(' ', 1) == std::string::npos ? "" : "s") +
                          unmapped + ": left out"));
     }
-    return order;
+    return analysed_markers(markers, order, file, warnings);
 }
 
-// The frequencies of the markers the frequency file lists, by the study's marker order.
+// Half the last unit a frequency is written to ("0.333333": 5e-7), the most its rounding moved
+// it; 0 for a whole number or a number without a decimal point, taken as written exactly.
+double rounding_of(std::string_view word) {
+    const std::size_t exponent_at = word.find_first_of("eE");
+    const std::string_view mantissa = word.substr(0, exponent_at);
+    const std::size_t point = mantissa.find('.');
+    if (point == std::string_view::npos) return 0.0;
+    int exponent = 0;
+    if (exponent_at != std::string_view::npos) {
+        const std::string_view digits = word.substr(exponent_at + 1);
+        const std::size_t skip = digits.starts_with('+') ? 1 : 0;
+        std::from_chars(digits.data() + skip, digits.data() + digits.size(), exponent);
+    }
+    const auto decimals = static_cast<int>(mantissa.size() - point - 1);
+    return 0.5 * std::pow(10.0, exponent - decimals);
+}
+
+// What the frequency file gives one marker while it is read.
+struct FrequencyBlock {
+    int line = 0;                                     // the marker's M line; 0 when none
+    std::unordered_map<std::string, int> label_line;  // each allele's line
+    double rounding = 0.0;                            // how far the written sum may be from 1
+    bool refused = false;                             // an allele given twice: no sum to check
+};
+
+// The frequencies of the markers the frequency file lists, by the study's marker order; a
+// marker or an allele given twice, and frequencies that are not finite or whose sum is not,
+// are refused.
 std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                                                   const std::vector<StudyMarker>& markers,
                                                   Warnings& warnings, Faults& faults) {
@@ -127,8 +173,9 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t m = 0; m < markers.size(); ++m) index.emplace(markers[m].name, m);
     std::vector<GivenFrequencies> given(markers.size());
+    std::vector<FrequencyBlock> blocks(markers.size());
     GivenFrequencies* current = nullptr;
-    std::vector<int> first_lines(markers.size(), 0);
+    FrequencyBlock* block = nullptr;
     TextLine line;
     while (file.next(line)) {
         try {
@@ -139,9 +186,19 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                 }
                 const auto found = index.find(std::string(line.words[1]));
                 current = found == index.end() ? nullptr : &given[found->second];
+                block = found == index.end() ? nullptr : &blocks[found->second];
+                if (block != nullptr && block->line != 0) {
+                    const int first = block->line;
+                    current = nullptr;
+                    block = nullptr;
+                    throw ReadError{file.at(line.number, "marker " + found->first +
+                                                             " is given frequencies twice (also "
+                                                             "on line " +
+                                                             std::to_string(first) + ")")};
+                }
                 if (current != nullptr) {
-                    *current = {{}, {}, path};
-                    first_lines[found->second] = line.number;
+                    *current = {{}, {}, {}, path};
+                    block->line = line.number;
                 }
                 continue;
             }
@@ -162,29 +219,61 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                                                              " is not a number of 0 or more")};
                 }
                 if (current == nullptr) continue;
-                current->labels.emplace_back(single ? std::string(line.words[1])
-                                                    : std::to_string(current->labels.size() + 1));
+                std::string label = single ? std::string(line.words[1])
+                                           : std::to_string(current->labels.size() + 1);
+                const auto [first, fresh] = block->label_line.try_emplace(label, line.number);
+                if (!fresh) {
+                    block->refused = true;
+                    throw ReadError{
+                        file.at(line.number, "allele " + label + " of marker " +
+                                                 markers[current - given.data()].name +
+                                                 " is given a frequency twice (also on line " +
+                                                 std::to_string(first->second) + ")")};
+                }
+                current->labels.push_back(std::move(label));
                 current->frequencies.push_back(*f);
+                current->lines.push_back(line.number);
+                block->rounding += rounding_of(line.words[k]);
             }
         } catch (const ReadError& error) {
             faults.add(line.number, error);
         }
     }
+    std::size_t rescaled = 0;
+    std::string first_rescaled;
+    int first_rescaled_line = 0;
     for (std::size_t m = 0; m < markers.size(); ++m) {
         GivenFrequencies& g = given[m];
-        if (g.labels.empty()) continue;
+        if (g.labels.empty() || blocks[m].refused) continue;
+        const int at = blocks[m].line;
         const double sum = std::accumulate(g.frequencies.begin(), g.frequencies.end(), 0.0);
-        if (sum <= 0.0) {
-            faults.at(file, first_lines[m],
-                      "the frequencies of marker " + markers[m].name + " sum to 0");
+        if (!std::isfinite(sum)) {
+            faults.at(file, at,
+                      "the frequencies of marker " + markers[m].name +
+                          " sum past the largest number held");
             continue;
         }
-        if (std::abs(sum - 1.0) > kSumSlack) {
-            warnings.push_back(file.at(first_lines[m],
-                                       "the frequencies of marker " + markers[m].name + " sum to " +
-                                           std::to_string(sum) + ": rescaled to sum to 1"));
+        if (sum <= 0.0) {
+            faults.at(file, at, "the frequencies of marker " + markers[m].name + " sum to 0");
+            continue;
+        }
+        // Values rounded to the digits written may sum to 1 only within their rounding.
+        if (std::abs(sum - 1.0) > std::max(kSumSlack, blocks[m].rounding)) {
+            if (rescaled++ == 0 || at < first_rescaled_line) {
+                first_rescaled_line = at;
+                first_rescaled = "the frequencies of marker " + markers[m].name + " sum to " +
+                                 std::to_string(sum);
+            }
         }
         for (double& f : g.frequencies) f /= sum;
+    }
+    if (rescaled > 0) {
+        warnings.push_back(
+            file.at(first_rescaled_line,
+                    first_rescaled + ": rescaled to sum to 1" +
+                        (rescaled == 1 ? ""
+                                       : ", as are those of " + std::to_string(rescaled - 1) +
+                                             (rescaled == 2 ? " more marker" : " more markers"))));
     }
     faults.refuse_if_any();
     return given;

@@ -39,7 +39,7 @@ struct StudyMarker {
     std::string chromosome;            ///< "" without a map
     double position = 0.0;             ///< from the map (cM for MERLIN, bp for PLINK)
     bool has_position = false;         ///< a map gave the position
-    bool x_linked = false;             ///< on the X chromosome (chromosome X or 23)
+    bool x_linked = false;             ///< on the X chromosome (see chromosome_kind)
     std::vector<std::string> alleles;  ///< labels; allele number k + 1 is alleles[k]
     std::vector<double> frequencies;   ///< by allele number from 1, summing to 1
 };

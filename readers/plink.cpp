@@ -3,6 +3,7 @@
 // then an allele pair a marker of the map).
 #include <charconv>
 #include <numeric>
+#include <unordered_map>
 
 #include "alleles.h"
 #include "assemble.h"
@@ -15,9 +16,13 @@ namespace {
 
 constexpr std::size_t kLeadColumns = 6;
 
-std::vector<StudyMarker> read_map(const std::string& path, Faults& faults) {
+// The markers of the map, one a column of the .ped, and in order those analysed: a marker of
+// negative position, which PLINK leaves out, is left out with one warning of their count.
+std::vector<StudyMarker> read_map(const std::string& path, std::vector<std::size_t>& order,
+                                  Warnings& warnings, Faults& faults) {
     TextFile file(path);
     std::vector<StudyMarker> markers;
+    std::unordered_map<std::string, int> first_line;
     TextLine line;
     while (file.next(line)) {
         const std::size_t n = line.words.size();
@@ -29,15 +34,36 @@ std::vector<StudyMarker> read_map(const std::string& path, Faults& faults) {
                       "expected chromosome, marker, (centimorgans,) base-pair position");
             continue;
         }
+        const auto [first, fresh] = first_line.try_emplace(std::string(line.words[1]), line.number);
+        if (!fresh) {
+            faults.at(file, line.number,
+                      "marker " + first->first + " is listed again (first on line " +
+                          std::to_string(first->second) + ")");
+            continue;
+        }
         StudyMarker& marker = markers.emplace_back();
         marker.chromosome = line.words[0];
         marker.name = line.words[1];
         marker.position = static_cast<double>(bp);
         marker.has_position = true;
-        marker.x_linked = x_chromosome(marker.chromosome);
+        marker.x_linked = chromosome_kind(marker.chromosome) == ChromosomeKind::kX;
     }
     faults.refuse_if_any();
     if (markers.empty()) throw ReadError{file.in_file("no marker lines")};
+    std::vector<std::size_t> placed;
+    for (const std::size_t m : map_order(markers)) {
+        if (markers[m].position >= 0.0) placed.push_back(m);
+    }
+    const std::size_t negative = markers.size() - placed.size();
+    if (placed.empty()) {
+        throw ReadError{file.in_file("every marker has a negative position, which leaves it out")};
+    }
+    if (negative > 0) {
+        warnings.push_back(file.in_file(std::to_string(negative) +
+                                        (negative == 1 ? " marker" : " markers") +
+                                        " of negative position left out, as PLINK leaves them"));
+    }
+    order = analysed_markers(markers, placed, file, warnings);
     return markers;
 }
 
@@ -45,7 +71,8 @@ std::vector<StudyMarker> read_map(const std::string& path, Faults& faults) {
 // file is refused.
 Study read_files(const std::string& prefix, const ReadOptions& options, Warnings& warnings,
                  Faults& faults) {
-    const std::vector<StudyMarker> markers = read_map(prefix + ".map", faults);
+    std::vector<std::size_t> order;
+    const std::vector<StudyMarker> markers = read_map(prefix + ".map", order, warnings, faults);
     TextFile file(prefix + ".ped");
     const Conventions& conventions = options.conventions;
     StudyBuilder builder(file, markers.size(), conventions, faults);
@@ -75,7 +102,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
         }
     }
     faults.refuse_if_any();
-    Study study = builder.finish(markers, map_order(markers), warnings);
+    Study study = builder.finish(markers, order, warnings);
     set_alleles(study, builder.labels(), {}, options.frequencies, file, warnings, faults);
     return study;
 }

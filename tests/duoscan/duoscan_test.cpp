@@ -294,7 +294,11 @@ TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
     write("study.txt", kStudy);
     write("solar", "a file where the directory should be\n");
     EXPECT_EQ(run(duoscan("--solar solar study.txt")), 1);
-    EXPECT_EQ(text("console.txt"), "duoscan: solar/pedindex.out: cannot create: Not a directory\n");
+    EXPECT_EQ(text("console.txt"),
+              "duoscan: warning: study.txt: the allele frequencies of 3 markers are counted over 8 "
+              "independent persons, fewer than 20: true relatives may look unrelated (give the "
+              "population's frequencies with -f FREQFILE)\n"
+              "duoscan: solar/pedindex.out: cannot create: Not a directory\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
         names.push_back(entry.path().filename().string());

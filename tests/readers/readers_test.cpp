@@ -79,9 +79,13 @@ std::string dump(const ReadResult& result) {
     return text;
 }
 
+// The warnings, but that of frequencies counted over few persons, which every small fixture
+// here earns (markers_test.cpp tests it).
 std::string warnings_text(const readers::Warnings& warnings) {
     std::string text;
-    for (const std::string& w : warnings) text += w + "\n";
+    for (const std::string& w : warnings) {
+        if (w.find(" independent person") == std::string::npos) text += w + "\n";
+    }
     return text;
 }
 
