@@ -26,12 +26,12 @@ constexpr std::chrono::milliseconds kWait(100);
 
 struct FamilyWork {
     FamilyPlan plan;
-    std::vector<std::string> unsexed;            // persons of unknown sex, whom the X needs
     int first_ibdid = 1;
     std::array<std::once_flag, 2> once;          // autosomal, X
     std::array<FamilyValues, 2> expected;        // autosomal, X
     std::vector<Chunk> chunks;                   // by marker
     std::unique_ptr<std::atomic<bool>[]> ready;  // by marker: its chunk is computed
+    std::vector<std::string> unsexed;            // persons of unknown sex, whom the X needs
 };
 
 class Scan {

@@ -113,14 +113,15 @@ void repair_x_genotypes(StudyFamily& family, const std::vector<StudyMarker>& mar
             g = {0, 0};
         }
         if (count == 0) continue;
-        const std::string more =
-            count > kNamedMarkers ? ", and " + std::to_string(count - kNamedMarkers) + " more" : "";
-        warnings.push_back(file.at(
-            p.line, "male " + p.id + " of family " + family.id + " is heterozygous at " +
-                        (count == 1 ? "the X-linked marker " + named + ": genotype"
-                                    : std::to_string(count) + " X-linked markers, " + named +
-                                          more + ": genotypes") +
-                        " set missing"));
+        const std::string which =
+            count == 1 ? "the X-linked marker " + named + ": genotype"
+                       : std::to_string(count) + " X-linked markers, " + named +
+                             (count > kNamedMarkers
+                                  ? ", and " + std::to_string(count - kNamedMarkers) + " more"
+                                  : "") +
+                             ": genotypes";
+        warnings.push_back(file.at(p.line, "male " + p.id + " of family " + family.id +
+                                               " is heterozygous at " + which + " set missing"));
     }
 }
 

@@ -253,8 +253,7 @@ TEST_F(RunLinkage, ReportsAProgramThatDidNotEndAsItShould) {
          "unknown was ended by signal 9 at pair 3 5 of pedigree 3, observed case"},
         {0, SIGTERM, Case::kExpected,
          "mlink was ended by signal 15 at pair 3 5 of pedigree 3, expected case"},
-        {0, -1, Case::kExpected,
-         "Could not start mlink at pair 3 5 of pedigree 3, expected case"},
+        {0, -1, Case::kExpected, "Could not start mlink at pair 3 5 of pedigree 3, expected case"},
         {0, 1 << 8, Case::kExpected, ""},  // an exit status of 1 says nothing
     };
     for (const auto& c : cases) {
