@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "errors.h"
@@ -152,7 +151,9 @@ Sharing read_carrier_lines(std::FILE* output) {
 
 void remove_exchange_leftovers() {
     std::remove("datafile.dat");
-    // Removed first, so that an output of an earlier exchange is never read for this one.
+    // Removed first, so that an output of an earlier exchange is never read for this one: unknown
+    // may leave its pedigree for mlink in ipedfile.dat, and a program that writes none must not
+    // find the last exchange's.
     std::remove("outfile.dat");
     std::remove("ipedfile.dat");
 }
@@ -175,8 +176,6 @@ void check_run(int status, const char* program, const std::string& pair) {
         what = std::string("Could not start ") + program + " at ";
     } else if (const int signal = ending_signal(status); signal != 0) {
         what = std::string(program) + " was ended by signal " + std::to_string(signal) + " at ";
-    } else if (std::string_view(program) == "unknown" && !std::filesystem::exists("ipedfile.dat")) {
-        what = "unknown left no ipedfile.dat at ";
     } else {
         return;
     }

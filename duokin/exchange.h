@@ -30,13 +30,13 @@ Sharing read_carrier_lines(std::FILE* output);
 bool scan_carrier_value(std::string_view line, std::string_view pattern, float& value);
 
 /// Removes what an earlier exchange or an earlier run may have left of the programs' files:
-/// "datafile.dat", "outfile.dat" and unknown's output "ipedfile.dat".
+/// "datafile.dat", "outfile.dat" and "ipedfile.dat", which FASTLINK's unknown writes for mlink.
 void remove_exchange_leftovers();
 
 /// One exchange for one pair and case: writes the pedigree, moves the case's data file into
 /// place, runs unknown and mlink, and returns the three carrier values. Every failure is fatal;
-/// a program ended by a signal, unknown leaving no "ipedfile.dat" and a value below zero (past
-/// the rounding of the report) are failures too, named with the pair.
+/// a program ended by a signal and a value below zero (past the rounding of the report) are
+/// failures too, named with the pair; what else the programs write is theirs.
 Sharing run_linkage(std::span<const Person> persons, int first, int second, Case which,
                     const CommandRunner& run = run_command);
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "assemble.h"
 #include "format.h"
 #include "scan.h"
 
@@ -30,6 +31,7 @@ struct FamilyWork {
     std::array<FamilyValues, 2> expected;        // autosomal, X
     std::vector<Chunk> chunks;                   // by marker
     std::unique_ptr<std::atomic<bool>[]> ready;  // by marker: its chunk is computed
+    std::vector<std::string> unsexed;            // persons of unknown sex, whom the X needs
 };
 
 class Scan {
@@ -42,6 +44,9 @@ class Scan {
           window_(kFamiliesPerThread * static_cast<std::size_t>(threads) + 1),
           inner_(std::max<std::size_t>(
               1, static_cast<std::size_t>(threads) / std::max<std::size_t>(total_, 1))),
+          first_x_(static_cast<std::size_t>(
+              std::ranges::find_if(study.markers, &readers::StudyMarker::x_linked) -
+              study.markers.begin())),
           work_(study.families.size()) {}
 
     // The helpers' loop: tasks until none is left or the run stops.
@@ -117,6 +122,9 @@ class Scan {
         for (limit = std::min(limit, work_.size()); prepared_ < limit; ++prepared_) {
             auto work = std::make_unique<FamilyWork>();
             work->plan = plan_family(study_.families[prepared_]);
+            for (const readers::StudyPerson& p : study_.families[prepared_].persons) {
+                if (p.sex == readers::Sex::kUnknown) work->unsexed.push_back(p.id);
+            }
             work->first_ibdid = next_ibdid_;
             work->chunks.resize(markers_);
             work->ready = std::make_unique<std::atomic<bool>[]>(markers_);
@@ -144,11 +152,25 @@ class Scan {
         const readers::StudyFamily& family = study_.families[f];
         const readers::StudyMarker& marker = study_.markers[m];
         const std::size_t x = marker.x_linked ? 1 : 0;
+        Chunk chunk;
+        // On the X a man shares with his relatives otherwise than a woman does: a person whose
+        // sex is unknown leaves the family out there, named once, at the first such marker.
+        if (x == 1 && !work.unsexed.empty()) {
+            if (m == first_x_) {
+                chunk.left_out = "family " + family.id + ": " +
+                                 (work.unsexed.size() == 1 ? "person " : "persons ") +
+                                 readers::listing(work.unsexed) +
+                                 (work.unsexed.size() == 1 ? " has" : " have") +
+                                 " no sex, which the X-linked markers need: left out at every "
+                                 "marker on the X";
+            }
+            finish(work, m, std::move(chunk));
+            return;
+        }
         std::call_once(work.once[x], [&] {
             work.expected[x] = expected_values(family, work.plan, marker.x_linked, inner());
         });
         const FamilyValues& expected = work.expected[x];
-        Chunk chunk;
         if (!expected.fault.empty()) {
             // A fault of the pedigree itself is named once, at the family's first marker.
             if (m == 0) {
@@ -168,6 +190,11 @@ class Scan {
                     "family " + family.id + ", marker " + marker.name + ": " + observed.fault;
             }
         }
+        finish(work, m, std::move(chunk));
+    }
+
+    // Hands the chunk of marker m of work to the writer.
+    void finish(FamilyWork& work, std::size_t m, Chunk chunk) {
         rows_done_ += chunk.rows;
         work.chunks[m] = std::move(chunk);
         ++tasks_done_;
@@ -183,6 +210,7 @@ class Scan {
     const std::size_t window_;
     // Threads for one task's pairs: the share of -j when there are fewer tasks than threads.
     const std::size_t inner_;
+    const std::size_t first_x_;  // the first marker on the X; markers_ when none is
     std::vector<std::unique_ptr<FamilyWork>> work_;  // by family; reset once written
     std::mutex lock_;
     std::condition_variable ready_;     // a family prepared, or the run stopped

@@ -1,6 +1,6 @@
 // The checks and the sex repair of StudyBuilder::finish: each family linked, sexes taken from
 // parenthood, parents of the wrong sex and persons who are their own ancestors refused, and on
-// the X every person's sex and every man's homozygosity required.
+// the X a man's heterozygous genotypes set missing.
 #include <algorithm>
 
 #include "assemble.h"
@@ -89,29 +89,39 @@ void refuse_own_ancestors(const StudyFamily& family, const TextFile& file, Fault
     }
 }
 
-void check_x_markers(const StudyFamily& family, const std::vector<StudyMarker>& markers,
-                     const std::vector<LabelTable>& labels, const TextFile& file, Faults& faults) {
-    bool first_x = true;
-    for (std::size_t m = 0; m < markers.size(); ++m) {
-        if (!markers[m].x_linked) continue;
-        for (std::size_t k = 0; k < family.persons.size(); ++k) {
-            const StudyPerson& p = family.persons[k];
-            const Genotype& g = family.genotypes[m][k];
-            // A person without a sex is named once, at the first X-linked marker.
-            if (p.sex == Sex::kUnknown && first_x) {
-                faults.at(file, line_of(family, static_cast<int>(k)),
-                          "person " + p.id + " of family " + family.id +
-                              " has no sex, which the X-linked marker " + markers[m].name +
-                              " needs");
-            }
-            if (p.sex == Sex::kMale && g[0] != g[1]) {
+// A man carries one X: a heterozygous genotype of his at an X-linked marker is a fault of the
+// typing or of his sex, which no analysis can take as it stands. It is set missing, with one
+// warning for each such man, naming his first few markers, so that a genome scan keeps every
+// other genotype of his and of the file.
+void repair_x_genotypes(StudyFamily& family, const std::vector<StudyMarker>& markers,
+                        const std::vector<LabelTable>& labels, const TextFile& file,
+                        Warnings& warnings) {
+    constexpr std::size_t kNamedMarkers = 3;
+    for (std::size_t k = 0; k < family.persons.size(); ++k) {
+        const StudyPerson& p = family.persons[k];
+        if (p.sex != Sex::kMale) continue;
+        std::size_t count = 0;
+        std::string named;
+        for (std::size_t m = 0; m < markers.size(); ++m) {
+            Genotype& g = family.genotypes[m][k];
+            if (!markers[m].x_linked || g[0] == g[1]) continue;
+            if (count++ < kNamedMarkers) {
                 const std::vector<std::string>& text = labels[m].labels();
-                faults.at(file, p.line,
-                          "male " + p.id + " is heterozygous (" + text[g[0] - 1] + " " +
-                              text[g[1] - 1] + ") at the X-linked marker " + markers[m].name);
+                named += (named.empty() ? "" : ", ") + markers[m].name + " (" + text[g[0] - 1] +
+                         " " + text[g[1] - 1] + ")";
             }
+            g = {0, 0};
         }
-        first_x = false;
+        if (count == 0) continue;
+        const std::string which =
+            count == 1 ? "the X-linked marker " + named + ": genotype"
+                       : std::to_string(count) + " X-linked markers, " + named +
+                             (count > kNamedMarkers
+                                  ? ", and " + std::to_string(count - kNamedMarkers) + " more"
+                                  : "") +
+                             ": genotypes";
+        warnings.push_back(file.at(p.line, "male " + p.id + " of family " + family.id +
+                                               " is heterozygous at " + which + " set missing"));
     }
 }
 
@@ -149,7 +159,7 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
         if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
         if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
         if (faults_.count() == found)
-            check_x_markers(family, study.markers, labels_, file_, faults_);
+            repair_x_genotypes(family, study.markers, labels_, file_, warnings);
         study.families.push_back(std::move(family));
     }
     families_.clear();

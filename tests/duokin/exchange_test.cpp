@@ -112,13 +112,13 @@ TEST(ReadCarrierLines, FillsTheSlotsLastLineWinning) {
     }
 }
 
-// Stands in for unknown and mlink: checks what they would see and leaves an output behind.
+// Stands in for unknown and mlink: checks what they would see and leaves an output behind; like
+// any substitute it may write nothing else, so its unknown leaves no file.
 struct FakeLinkage {
     std::string output =
         "HOMOZYGOTE CARRIER   :  0.25000\nHETEROZYGOTE CARRIER :  0.50000\n"
         "NORMAL               :  0.25000\n";
     bool writes_output = true;
-    bool unknown_writes = true;
     int unknown_status = 0;  // wait statuses
     int mlink_status = 0;
     std::vector<std::string> commands;
@@ -133,7 +133,6 @@ struct FakeLinkage {
                 EXPECT_FALSE(fs::exists("outfile.dat"));
                 EXPECT_FALSE(fs::exists("ipedfile.dat"));
                 EXPECT_TRUE(fs::exists("pedfile.dat"));
-                if (unknown_writes) write_file("ipedfile.dat", "unknown's pedigree\n");
                 return unknown_status;
             }
             if (writes_output) write_file("outfile.dat", output);
@@ -225,7 +224,6 @@ TEST_F(RunLinkage, ReportsFailedMovesOfTheWorkingFiles) {
     write_file("exp.tmp", "expected data\n");
     const CommandRunner takes_data_file = [](const char*) {
         fs::remove("datafile.dat");
-        write_file("ipedfile.dat", "unknown's pedigree\n");
         return 0;
     };
     EXPECT_EQ(fatal_report([&] { run_linkage(kFamily, 0, 1, Case::kExpected, takes_data_file); }),
@@ -238,34 +236,29 @@ TEST_F(RunLinkage, ReportsFailedMovesOfTheWorkingFiles) {
 }
 
 // A program that did not end as a run of it ends: killed (directly, or as the shell reports it,
-// 128 + the signal), or unknown without its output. The run stops at the pair, named as the
-// report names it, with the data file back under its own name and no output left.
+// 128 + the signal), or not started. The run stops at the pair, named as the report names it,
+// with the data file back under its own name and no output left.
 TEST_F(RunLinkage, ReportsAProgramThatDidNotEndAsItShould) {
     constexpr int kKilled = SIGKILL;            // a wait status: ended by SIGKILL
     constexpr int kShellSaysKilled = 137 << 8;  // the shell's exit status 128 + 9
     const struct {
         int unknown_status;
-        bool unknown_writes;
         int mlink_status;
         Case which;
         std::string message;
     } cases[] = {
-        {kKilled, true, 0, Case::kExpected,
+        {kKilled, 0, Case::kExpected,
          "unknown was ended by signal 9 at pair 3 5 of pedigree 3, expected case"},
-        {kShellSaysKilled, true, 0, Case::kObserved,
+        {kShellSaysKilled, 0, Case::kObserved,
          "unknown was ended by signal 9 at pair 3 5 of pedigree 3, observed case"},
-        {0, false, 0, Case::kObserved,
-         "unknown left no ipedfile.dat at pair 3 5 of pedigree 3, observed case"},
-        {0, true, SIGTERM, Case::kExpected,
+        {0, SIGTERM, Case::kExpected,
          "mlink was ended by signal 15 at pair 3 5 of pedigree 3, expected case"},
-        {0, true, -1, Case::kExpected,
-         "Could not start mlink at pair 3 5 of pedigree 3, expected case"},
-        {0, true, 1 << 8, Case::kExpected, ""},  // an exit status of 1 says nothing
+        {0, -1, Case::kExpected, "Could not start mlink at pair 3 5 of pedigree 3, expected case"},
+        {0, 1 << 8, Case::kExpected, ""},  // an exit status of 1 says nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         linkage_.unknown_status = c.unknown_status;
-        linkage_.unknown_writes = c.unknown_writes;
         linkage_.mlink_status = c.mlink_status;
         if (c.message.empty()) {
             EXPECT_EQ(run_linkage(kFamily, 4, 2, c.which, linkage_.runner()),

@@ -289,6 +289,39 @@ TEST_F(Readers, EveryFaultOfAFileIsNamed) {
                   ":3: expected chromosome, marker, (centimorgans,) base-pair position");
 }
 
+// A man carries one X: his heterozygous genotypes there are set missing, each man named once with
+// his first few such markers, and the rest of the file is read as it stands: his autosomal
+// genotypes, and the X genotypes of a person of unknown sex, whom the programs deal with.
+TEST_F(Readers, AManHeterozygousOnTheXIsSetMissingThere) {
+    file("x.dat", "M a1\nM x1\nM x2\nM x3\nM x4\nM x5\n");
+    file("x.map", "1 a1 1\nX x1 2\nX x2 3\nX x3 4\nX x4 5\nX x5 6\n");
+    file("x.ped",
+         "f a 0 0 1  1 2  1 2  3 3  1 2  1 3  2 3\n"
+         "f b 0 0 0  1 1  1 2  1 1  1 1  1 1  1 1\n"
+         "g c 0 0 1  1 1  2 3  1 1  1 1  1 1  1 1\n"
+         "g d 0 0 2  2 2  2 3  1 3  1 1  1 1  1 1\n");
+    readers::Warnings warnings;
+    EXPECT_EQ(
+        dump(readers::read_merlin({path("x.dat"), path("x.ped"), path("x.map"), ""}, {}, warnings)),
+        "marker a1 chr 1: 1=0.6250 2=0.3750\n"
+        "marker x1 chr X X: 1=0.2500 2=0.5000 3=0.2500\n"
+        "marker x2 chr X X: 1=0.6667 3=0.3333\n"
+        "marker x3 chr X X: 1=1.0000 2=0.0000\n"
+        "marker x4 chr X X: 1=1.0000 3=0.0000\n"
+        "marker x5 chr X X: 1=1.0000 2=0.0000 3=0.0000\n"
+        "f a - - M 0: 1/2 -/- 3/3 -/- -/- -/-\n"
+        "f b - - U 0: 1/1 1/2 1/1 1/1 1/1 1/1\n"
+        "g c - - M 0: 1/1 -/- 1/1 1/1 1/1 1/1\n"
+        "g d - - F 0: 2/2 2/3 1/3 1/1 1/1 1/1\n");
+    EXPECT_EQ(warnings_text(warnings),
+              path("x.ped") +
+                  ":1: male a of family f is heterozygous at 4 X-linked markers, x1 (1 2), x3 (1 "
+                  "2), x4 (1 3), and 1 more: genotypes set missing\n" +
+                  path("x.ped") +
+                  ":3: male c of family g is heterozygous at the X-linked marker x1 (2 3): "
+                  "genotype set missing\n");
+}
+
 TEST_F(Readers, WhatCannotBeReadIsRefused) {
     for (const Refusal& r : kRefusals) {
         SCOPED_TRACE(r.what);
@@ -300,14 +333,7 @@ TEST_F(Readers, WhatCannotBeReadIsRefused) {
     readers::Warnings warnings;
     EXPECT_EQ(dump(readers::read_pre_makeped(path("none.txt"), {}, warnings)),
               "error: " + path("none.txt") + ": cannot open: No such file or directory");
-    file("x.ped", "f a 0 0 1 1 2\n");
     file("x.dat", "M m1\n");
-    file("x.map", "X m1 1\n");
-    EXPECT_EQ(
-        dump(readers::read_merlin({path("x.dat"), path("x.ped"), path("x.map"), ""}, {}, warnings)),
-        "error: " + path("x.ped") +
-            ":1: male a is heterozygous (1 2) at the X-linked "
-            "marker m1");
     file("x.freq", "M m1\nF 1\n");
     file("x.ped", "f a 0 0 1 1 2\n");
     EXPECT_EQ(dump(readers::read_merlin({path("x.dat"), path("x.ped"), "", path("x.freq")}, {},
