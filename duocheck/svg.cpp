@@ -202,23 +202,28 @@ std::optional<Place> label_place(double width, double x, double y, std::span<con
             if (free(at(column, row))) return at(column, row);
         }
     }
-    // Columns and rows are counted from the dot's own, leftwards and upwards.
+    // Columns and rows are counted from the dot's own, leftwards and upwards; one more column
+    // is the one beside the dot moved into the room, for a label too wide for the others.
     const int left = static_cast<int>(std::floor((x + 7 - kRoom.x0) / step));
     const int right = static_cast<int>(std::ceil((x + 7 + width - kRoom.x1) / step));
     const int up = static_cast<int>(std::floor((y + 6 - kLabelHeight - kRoom.y0) / kLabelHeight));
     const int down = static_cast<int>(std::ceil((y + 6 - kRoom.y1) / kLabelHeight));
-    std::vector<std::pair<int, int>> grid;
-    for (int column = right; column <= left; ++column) {
-        for (int row = down; row <= up; ++row) grid.emplace_back(column, row);
+    std::vector<double> columns;
+    for (int column = right; column <= left; ++column) columns.push_back(at(column, 0).x);
+    if (width <= kRoom.x1 - kRoom.x0)
+        columns.push_back(std::clamp(x + 7, kRoom.x0, kRoom.x1 - width));
+    std::vector<Place> grid;
+    for (const double lx : columns) {
+        for (int row = down; row <= up; ++row) grid.push_back({lx, at(0, row).y});
     }
-    const auto distance = [&](const std::pair<int, int>& place) {
-        const double dx = step * place.first, dy = kLabelHeight * place.second;
+    const auto distance = [&](const Place& place) {
+        const double dx = place.x - (x + 7), dy = place.y - (y + 4);
         return dx * dx + dy * dy;
     };
     std::stable_sort(grid.begin(), grid.end(),
-                     [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
-    for (const auto& [column, row] : grid) {
-        if (free(at(column, row))) return at(column, row);
+                     [&](const Place& a, const Place& b) { return distance(a) < distance(b); });
+    for (const Place& place : grid) {
+        if (free(place)) return place;
     }
     return std::nullopt;
 }
