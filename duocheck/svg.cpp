@@ -182,8 +182,8 @@ bool inside(const Box& box) {
 // The place of a label of the given width beside its dot at (x, y): there, or else up the
 // column beside the dot and then up columns further left, or else the nearest place of the
 // grid of those columns and rows over the whole room; the first that lies in the room and
-// covers no label already placed. Only the few most significant pairs are labelled, so that
-// the search, bounded by the room, costs what a constant does.
+// covers no label already placed. Only the few most significant pairs are labelled, and the
+// room bounds the columns and rows, so that each search takes a bounded time.
 std::optional<Place> label_place(double width, double x, double y, std::span<const Box> taken) {
     const double step = width + 10;
     const auto at = [&](int column, int row) {
@@ -210,8 +210,9 @@ std::optional<Place> label_place(double width, double x, double y, std::span<con
     const int down = static_cast<int>(std::ceil((y + 6 - kRoom.y1) / kLabelHeight));
     std::vector<double> columns;
     for (int column = right; column <= left; ++column) columns.push_back(at(column, 0).x);
-    if (width <= kRoom.x1 - kRoom.x0)
+    if (width <= kRoom.x1 - kRoom.x0) {
         columns.push_back(std::clamp(x + 7, kRoom.x0, kRoom.x1 - width));
+    }
     std::vector<Place> grid;
     for (const double lx : columns) {
         for (int row = down; row <= up; ++row) grid.push_back({lx, at(0, row).y});
