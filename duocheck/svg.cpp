@@ -1,9 +1,14 @@
 #include "svg.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "writers.h"
 
@@ -23,6 +28,15 @@ constexpr double kLegend = 730.0;
 constexpr double kLabelHeight = 13.0;
 constexpr double kLabelCharacter = 6.3;
 constexpr double kLabelTop = 50.0;
+// Below the legend, the lines that say what the drawing leaves out.
+constexpr double kNotesTop = 84 + 22 * (kNamedCount + 2) + 4;
+constexpr double kNotesBottom = kNotesTop + 14 * 7;
+// Beyond this many typed pairs the dots give way to a density of kCells by kCells squares over
+// the plot, so that the drawing stays one a renderer takes whatever the number of pairs.
+constexpr std::size_t kDotsAtMost = 3000;
+constexpr int kCells = 48;
+// The most flagged pairs labelled, the most significant first; the table holds them all.
+constexpr std::size_t kLabelsAtMost = 40;
 
 // A colour for each named relationship in the order of kNamed, then one for any other.
 constexpr std::array<const char*, kNamedCount + 1> kColours = {
@@ -148,29 +162,158 @@ bool overlaps(const Box& a, const Box& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-// A flagged pair's label beside its dot at (x, y), moved up, and then into a column further
-// left, until it covers no label already placed.
-std::string label(const std::string& text, double x, double y, std::vector<Box>& taken) {
-    const double width = kLabelCharacter * static_cast<double>(text.size());
-    double lx = x + 7, ly = y + 4;
-    const auto box = [&] { return Box{lx, ly - kLabelHeight + 2, lx + width, ly + 2}; };
-    const auto free = [&] {
+// Where a label starts and its baseline.
+struct Place {
+    double x, y;
+};
+
+Box box_of(const Place& place, double width) {
+    return {place.x, place.y - kLabelHeight + 2, place.x + width, place.y + 2};
+}
+
+// Where labels may go: the canvas right of the k2 axis, below the title and above the k0
+// axis's ticks.
+constexpr Box kRoom = {kLeft, kLabelTop - kLabelHeight + 2, kWidth, kBottom + 6};
+
+bool inside(const Box& box) {
+    return box.x0 >= kRoom.x0 && box.y0 >= kRoom.y0 && box.x1 <= kRoom.x1 && box.y1 <= kRoom.y1;
+}
+
+// The place of a label of the given width beside its dot at (x, y): there, or else up the
+// column beside the dot and then up columns further left, or else the nearest place of the
+// grid of those columns and rows over the whole room; the first that lies in the room and
+// covers no label already placed. Only the few most significant pairs are labelled, and the
+// room bounds the columns and rows, so that each search takes a bounded time.
+std::optional<Place> label_place(double width, double x, double y, std::span<const Box> taken) {
+    const double step = width + 10;
+    const auto at = [&](int column, int row) {
+        return Place{x + 7 - step * column, y + 4 - kLabelHeight * row};
+    };
+    const auto free = [&](const Place& place) {
+        const Box box = box_of(place, width);
+        if (!inside(box)) return false;
         for (const Box& b : taken) {
-            if (overlaps(b, box())) return false;
+            if (overlaps(b, box)) return false;
         }
         return true;
     };
-    while (!free()) {
-        ly -= kLabelHeight;
-        if (ly < kLabelTop) lx -= width + 10, ly = y + 4;
+    for (int column = 0; at(column, 0).x >= kRoom.x0; ++column) {
+        for (int row = 0; row == 0 || box_of(at(column, row), width).y0 >= kRoom.y0; ++row) {
+            if (free(at(column, row))) return at(column, row);
+        }
     }
-    taken.push_back(box());
+    // Columns and rows are counted from the dot's own, leftwards and upwards; one more column
+    // is the one beside the dot moved into the room, for a label too wide for the others.
+    const int left = static_cast<int>(std::floor((x + 7 - kRoom.x0) / step));
+    const int right = static_cast<int>(std::ceil((x + 7 + width - kRoom.x1) / step));
+    const int up = static_cast<int>(std::floor((y + 6 - kLabelHeight - kRoom.y0) / kLabelHeight));
+    const int down = static_cast<int>(std::ceil((y + 6 - kRoom.y1) / kLabelHeight));
+    std::vector<double> columns;
+    for (int column = right; column <= left; ++column) columns.push_back(at(column, 0).x);
+    if (width <= kRoom.x1 - kRoom.x0) {
+        columns.push_back(std::clamp(x + 7, kRoom.x0, kRoom.x1 - width));
+    }
+    std::vector<Place> grid;
+    for (const double lx : columns) {
+        for (int row = down; row <= up; ++row) grid.push_back({lx, at(0, row).y});
+    }
+    const auto distance = [&](const Place& place) {
+        const double dx = place.x - (x + 7), dy = place.y - (y + 4);
+        return dx * dx + dy * dy;
+    };
+    std::stable_sort(grid.begin(), grid.end(),
+                     [&](const Place& a, const Place& b) { return distance(a) < distance(b); });
+    for (const Place& place : grid) {
+        if (free(place)) return place;
+    }
+    return std::nullopt;
+}
+
+// A flagged pair's label at its place, joined to its dot at (x, y) by a line when not beside it.
+std::string label(const std::string& text, double x, double y, const Place& place) {
+    const double lx = place.x, ly = place.y;
     std::string s;
     if (ly != y + 4 || lx != x + 7) {
         s += "<line x1=\"" + number(x) + "\" y1=\"" + number(y) + "\" x2=\"" + number(lx) +
              "\" y2=\"" + number(ly - 4) + "\" stroke=\"#cc0000\" stroke-width=\"0.5\"/>\n";
     }
     return s + text_at(lx, ly, text, " font-size=\"11\" fill=\"#cc0000\" class=\"flagged\"");
+}
+
+// What falls in one cell of the density: the pairs by the colour of their stated relationship,
+// and how many of them are flagged.
+struct Cell {
+    std::array<int, kNamedCount + 1> by_colour{};
+    int flagged = 0;
+};
+
+int cell_of(double k) {
+    return std::clamp(static_cast<int>(std::floor(k * kCells)), 0, kCells - 1);
+}
+
+// The typed pairs as a grid of squares over the triangle, each of the colour most of its pairs
+// are stated, shaded by the logarithm of their count and edged red when one is flagged.
+std::string density(std::span<const PairToTest> pairs, std::span<const PairResult> results) {
+    std::vector<Cell> cells(static_cast<std::size_t>(kCells) * kCells);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const PairResult& r = results[k];
+        if (r.markers == 0) continue;
+        Cell& cell = cells[static_cast<std::size_t>(cell_of(r.estimate[0]) * kCells +
+                                                    cell_of(r.estimate[2]))];
+        ++cell.by_colour[pairs[k].stated.named < 0 ? kNamedCount : pairs[k].stated.named];
+        if (r.flagged) ++cell.flagged;
+    }
+    int most = 0;
+    for (const Cell& cell : cells) {
+        most = std::max(most, std::accumulate(cell.by_colour.begin(), cell.by_colour.end(), 0));
+    }
+    const double side = kSide / kCells;
+    std::string s;
+    for (int i = 0; i < kCells; ++i) {
+        for (int j = 0; j < kCells; ++j) {
+            const Cell& cell = cells[static_cast<std::size_t>(i * kCells + j)];
+            const int count = std::accumulate(cell.by_colour.begin(), cell.by_colour.end(), 0);
+            if (count == 0) continue;
+            const auto colour = static_cast<std::size_t>(
+                std::max_element(cell.by_colour.begin(), cell.by_colour.end()) -
+                cell.by_colour.begin());
+            const double shade = 0.25 + 0.75 * std::log1p(count) / std::log1p(most);
+            s += "<rect x=\"" + number(kLeft + side * i) + "\" y=\"" +
+                 number(kBottom - side * (j + 1)) + "\" width=\"" + number(side) + "\" height=\"" +
+                 number(side) + "\" fill=\"" + kColours[colour] + "\" fill-opacity=\"" +
+                 decimal(shade, 2) + "\"";
+            if (cell.flagged > 0) s += " stroke=\"#cc0000\" stroke-width=\"1\"";
+            s += "><title>" + std::to_string(count) + " pairs at k0 " +
+                 decimal(static_cast<double>(i) / kCells, 3) + " to " +
+                 decimal(static_cast<double>(i + 1) / kCells, 3) + ", k2 " +
+                 decimal(static_cast<double>(j) / kCells, 3) + " to " +
+                 decimal(static_cast<double>(j + 1) / kCells, 3) + ", " +
+                 std::to_string(cell.flagged) + " flagged, most stated " +
+                 (colour < kNamedCount ? kNamed[colour].words : "other") + "</title></rect>\n";
+        }
+    }
+    return s;
+}
+
+// Lines under the legend saying what the drawing leaves out: the pairs drawn as cells, and the
+// flagged pairs left without a label.
+std::string notes(bool cells, std::size_t labelled, std::size_t flagged) {
+    std::vector<std::string> lines;
+    if (cells) {
+        lines.insert(lines.end(), {"a square: the pairs of a", "cell, coloured as most are",
+                                   "stated, darker the more,", "edged red: one is flagged"});
+    }
+    if (labelled < flagged) {
+        lines.insert(lines.end(), {std::to_string(labelled) + " of " + std::to_string(flagged) +
+                                       " flagged pairs",
+                                   "labelled, by log10 LR;", "all are in the .rel table"});
+    }
+    std::string s;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        s += text_at(kLegend, kNotesTop + 14.0 * static_cast<double>(i), lines[i],
+                     " font-size=\"11\"");
+    }
+    return s;
 }
 
 }  // namespace
@@ -223,26 +366,47 @@ std::string svg_text(std::span<const PersonName> names, std::span<const PairToTe
     s += text_at(kLeft, 30, "IBD coefficients of every pair, as estimated",
                  " font-size=\"16\" font-weight=\"bold\"");
     s += frame() + legend();
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        if (results[k].markers > 0 && !results[k].flagged) s += dot(names, pairs[k], results[k]);
+    const auto typed = static_cast<std::size_t>(std::count_if(
+        results.begin(), results.end(), [](const PairResult& r) { return r.markers > 0; }));
+    const bool cells = typed > kDotsAtMost;
+    if (cells) {
+        s += density(pairs, results);
+    } else {
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            if (results[k].markers > 0 && !results[k].flagged) {
+                s += dot(names, pairs[k], results[k]);
+            }
+        }
     }
-    // The flagged pairs are drawn over the others, the worst first, each labelled; a label
-    // that would cover another moves up, joined to its dot by a line.
-    std::vector<Box> taken = {{kLegend - 10, 40, kWidth, 84 + 22 * (kNamedCount + 1) + 10}};
+    // The flagged pairs are drawn over the others, the worst first, and the first few labelled;
+    // a label that would cover another moves, joined to its dot by a line. Among many pairs
+    // only those labelled are dots.
+    std::vector<Box> taken = {{kLegend - 10, 40, kWidth, kNotesBottom}};
     for (const NamedRelationship& named : kNamed) {
         const double y = kBottom - kSide * named.kappa[2];
         const double half = kLabelCharacter * std::strlen(named.words) / 2;
         const double centre = named_label_x(named);
         taken.push_back({centre - half, y - 10 - kLabelHeight, centre + half, y - 8});
     }
+    const std::vector<std::size_t> flagged = flagged_order(results);
     std::string labels;
-    for (std::size_t k : flagged_order(results)) {
+    std::size_t labelled = 0;
+    const std::size_t dots = cells ? std::min(flagged.size(), kLabelsAtMost) : flagged.size();
+    for (std::size_t n = 0; n < dots; ++n) {
+        const std::size_t k = flagged[n];
         s += dot(names, pairs[k], results[k]);
+        if (n >= kLabelsAtMost) continue;
+        const std::string text = pair_name(names, pairs[k]);
         const double x = kLeft + kSide * results[k].estimate[0];
         const double y = kBottom - kSide * results[k].estimate[2];
-        labels += label(pair_name(names, pairs[k]), x, y, taken);
+        const double label_width = kLabelCharacter * static_cast<double>(text.size());
+        if (const std::optional<Place> place = label_place(label_width, x, y, taken)) {
+            taken.push_back(box_of(*place, label_width));
+            labels += label(text, x, y, *place);
+            ++labelled;
+        }
     }
-    return s + labels + "</svg>\n";
+    return s + labels + notes(cells, labelled, flagged.size()) + "</svg>\n";
 }
 
 }  // namespace duocheck
