@@ -20,7 +20,7 @@ struct MendelCase {
 };
 
 bool operator==(const MendelError& a, const MendelError& b) {
-    return a.father == b.father && a.mother == b.mother && a.persons == b.persons;
+    return a.parents == b.parents && a.persons == b.persons;
 }
 
 TEST(Mendel, NamesTheNuclearFamilyAndThePersonsOfEachInconsistency) {
@@ -28,31 +28,32 @@ TEST(Mendel, NamesTheNuclearFamilyAndThePersonsOfEachInconsistency) {
         {"consistent", {founder(1, 2), founder(3, 3), child(0, 1, 2, 3)}, {}},
         {"a child its typed parents cannot have",
          {founder(1, 2), founder(1, 3), child(0, 1, 3, 3), child(0, 1, 1, 3)},
-         {{0, 1, {0, 1, 2}}}},
+         {{{{0, 1}}, {0, 1, 2}}}},
         {"a child sharing no allele with its one typed parent",
          {founder(0, 0), founder(1, 3), child(0, 1, 2, 2)},
-         {{0, 1, {1, 2}}}},
+         {{{{0, 1}}, {1, 2}}}},
         {"four alleles among the children of untyped parents, and more",
          {founder(0, 0), founder(0, 0), child(0, 1, 1, 2), child(0, 1, 3, 4), child(0, 1, 5, 5)},
-         {{0, 1, {2, 3, 4}}}},
+         {{{{0, 1}}, {2, 3, 4}}}},
         {"an untyped father whose children by a typed mother need three alleles of him",
          {founder(0, 0), founder(1, 1), child(0, 1, 1, 2), child(0, 1, 3, 1), child(0, 1, 1, 4)},
-         {{0, 1, {1, 2, 3, 4}}}},
+         {{{{0, 1}}, {1, 2, 3, 4}}}},
         {"an untyped father whose children need two alleles of him",
          {founder(0, 0), founder(1, 1), child(0, 1, 1, 2), child(0, 1, 3, 1), child(0, 1, 2, 1)},
          {}},
         {"an untyped father whose three wives' children need three alleles of him",
          {founder(0, 0), founder(1, 1), founder(1, 1), founder(1, 1), child(0, 1, 2, 1),
           child(0, 2, 3, 1), child(0, 3, 4, 1)},
-         {{-1, -1, {0}}}},
+         {{{{0, 1}, {0, 2}, {0, 3}}, {1, 2, 3, 4, 5, 6}}}},
     };
     for (const MendelCase& c : cases) {
-        const std::vector<MendelError> got = mendel_errors(c.persons, family_shape(c.persons), 5);
+        const std::vector<MendelError> got =
+            mendel_errors(c.persons, family_shape(c.persons)).errors;
         EXPECT_EQ(got.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < std::min(got.size(), c.expected.size()); ++i) {
             EXPECT_TRUE(got[i] == c.expected[i])
-                << c.what << ": father " << got[i].father << " mother " << got[i].mother
-                << " first person " << got[i].persons.front();
+                << c.what << ": father " << got[i].parents.front()[0] << " first person "
+                << got[i].persons.front();
         }
     }
 }
@@ -77,7 +78,7 @@ TEST(Mendel, FindsAnInconsistencyExactlyWhenEliminationOverTheFamilyDoes) {
         const auto prepared = pedigree::prepare_model(persons, uniform, false);
         const bool eliminated = std::holds_alternative<pedigree::IbdFault>(prepared);
         inconsistent += eliminated;
-        EXPECT_EQ(!mendel_errors(persons, family_shape(persons), 4).empty(), eliminated)
+        EXPECT_EQ(!mendel_errors(persons, family_shape(persons)).errors.empty(), eliminated)
             << "round " << round;
     }
     EXPECT_GT(inconsistent, 300);
