@@ -103,6 +103,19 @@ TEST(Mendel, FindsAnInconsistencyExactlyWhenEliminationOverTheFamilyDoes) {
     EXPECT_LT(inconsistent, 2700);
 }
 
+// An untyped man with children by fifty typed wives: their part shows more alleles than the
+// engine takes, which leaves its consistency unknown, never consistent.
+TEST(Mendel, APartPastTheEnginesAllelesIsLeftUncheckedNotConsistent) {
+    std::vector<IbdPerson> persons = {founder(0, 0)};
+    for (int wife = 0; wife < 50; ++wife) {
+        persons.push_back(founder(2 * wife + 1, 2 * wife + 2));
+        persons.push_back(child(0, 2 * wife + 1, 200 + wife % 3, 2 * wife + 1));
+    }
+    const MendelCheck check = mendel_errors(persons, family_shape(persons));
+    EXPECT_TRUE(check.errors.empty());
+    EXPECT_TRUE(check.unchecked);
+}
+
 // Whether some genotypes of the untyped persons, over alleles 1 to alleles and one more, give
 // every child a genotype its parents can give: every choice tried.
 bool consistent_by_brute_force(std::vector<IbdPerson> persons, int alleles) {
