@@ -18,7 +18,7 @@ struct MendelError {
                                               ///< parents cannot have or a nuclear family
                                               ///< inconsistent by itself, several for a part
                                               ///< that untyped persons join
-    std::vector<int> persons;  ///< the typed persons named, by position
+    std::vector<int> persons;                 ///< the typed persons named, by position
 };
 
 /// The inconsistencies of a family at one marker, and whether some part of it was beyond the

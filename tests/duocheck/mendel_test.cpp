@@ -158,8 +158,7 @@ TEST(Mendel, FindsAnInconsistencyOnALoopExactlyWhenNoGenotypesOfTheUntypedFit) {
          child(3, 1, 0, 0)},
         // First cousins who marry, with two children.
         {founder(0, 0), founder(0, 0), child(0, 1, 0, 0), child(0, 1, 0, 0), founder(0, 0),
-         founder(0, 0), child(2, 4, 0, 0), child(5, 3, 0, 0), child(6, 7, 0, 0),
-         child(6, 7, 0, 0)},
+         founder(0, 0), child(2, 4, 0, 0), child(5, 3, 0, 0), child(6, 7, 0, 0), child(6, 7, 0, 0)},
     };
     constexpr int kAlleles = 4;
     std::mt19937 random(21);

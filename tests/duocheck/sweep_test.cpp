@@ -51,8 +51,8 @@ std::vector<Person> random_family(std::mt19937& random, const std::vector<int>& 
     const auto founder_genotypes = [&] {
         std::vector<std::array<int, 2>> g;
         for (const int count : alleles) {
-            g.push_back({static_cast<int>(random() % count) + 1,
-                         static_cast<int>(random() % count) + 1});
+            g.push_back(
+                {static_cast<int>(random() % count) + 1, static_cast<int>(random() % count) + 1});
         }
         return g;
     };
@@ -88,7 +88,8 @@ std::vector<Person> random_family(std::mt19937& random, const std::vector<int>& 
         const bool untyped = chance(random) < (p.father.empty() ? 0.15 : 0.3);
         for (std::size_t m = 0; m < alleles.size(); ++m) {
             std::array<int, 2>& g = p.genotypes[m];
-            if (chance(random) < 0.03) g[random() % 2] = static_cast<int>(random() % alleles[m]) + 1;
+            if (chance(random) < 0.03)
+                g[random() % 2] = static_cast<int>(random() % alleles[m]) + 1;
             if (untyped || chance(random) < 0.1) g = {0, 0};
         }
     }
@@ -136,10 +137,11 @@ class Sweep : public ::testing::Test {
         };
         for (const auto& [name, command] : programs) {
             const std::string line =
-                "cd " + shell_quoted(dir_) + " && ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=" +
-                std::to_string(kSanitizerStatus) + "\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=" +
-                std::to_string(kSanitizerStatus) + "\" " + command + " " +
-                shell_quoted(file.filename()) + " < /dev/null > stdout.txt 2> stderr.txt";
+                "cd " + shell_quoted(dir_) +
+                " && ASAN_OPTIONS=\"$ASAN_OPTIONS:exitcode=" + std::to_string(kSanitizerStatus) +
+                "\" UBSAN_OPTIONS=\"$UBSAN_OPTIONS:exitcode=" + std::to_string(kSanitizerStatus) +
+                "\" " + command + " " + shell_quoted(file.filename()) +
+                " < /dev/null > stdout.txt 2> stderr.txt";
             const int status = std::system(line.c_str());
             const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             const std::string err = read_file(dir_ / "stderr.txt");
