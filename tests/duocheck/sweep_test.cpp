@@ -1,6 +1,7 @@
 // A sweep of random pedigree files through duocheck, duoscan and preduokin as a user runs them:
 // missing genotypes, mistypes, untyped persons and middle generations, parents without a line
-// or missing, matings of relatives that close loops, CRLF and a last line without its end.
+// or missing, matings of relatives that close loops, CRLF, CR alone, blanks before the line
+// end, a last line without its end and a trailing ^Z.
 // Each run must end with status 0, or 1 and a message naming the program; in the sanitizer
 // build a report of the sanitizers is a failure too. A few fixed files that once crashed a
 // program come first.
@@ -99,7 +100,8 @@ std::vector<Person> random_family(std::mt19937& random, const std::vector<int>& 
 std::string random_file(std::mt19937& random) {
     std::vector<int> alleles(1 + random() % 12);
     for (int& count : alleles) count = 2 + static_cast<int>(random() % 7);
-    const char* end = random() % 4 == 0 ? "\r\n" : "\n";
+    const char* const ends[] = {"\n", "\n", "\r\n", "\r", " \t\n"};
+    const char* end = ends[random() % 5];
     std::string text;
     const int families = 1 + static_cast<int>(random() % 3);
     for (int f = 0; f < families; ++f) {
@@ -114,6 +116,7 @@ std::string random_file(std::mt19937& random) {
         }
     }
     if (random() % 5 == 0) text.erase(text.size() - std::string(end).size());
+    if (random() % 10 == 0) text += "\x1a";
     return text;
 }
 
