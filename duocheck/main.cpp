@@ -71,9 +71,9 @@ int check(const Options& o) {
     }
     if (data.unchecked > 0) {
         std::fprintf(stderr,
-                     "duocheck: warning: %zu marker%s of a family not checked for Mendelian "
-                     "errors across the nuclear families that untyped persons join: more alleles "
-                     "or loop states than the builtin engine takes\n",
+                     "duocheck: warning: %zu family-marker%s not checked for Mendelian errors "
+                     "across the nuclear families that untyped persons join: more alleles shown "
+                     "there or loop states than the builtin engine takes\n",
                      data.unchecked, data.unchecked == 1 ? "" : "s");
     }
     const std::vector<PairToTest> pairs = pairs_to_test(data.families, o.between);

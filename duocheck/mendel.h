@@ -1,5 +1,6 @@
 // Mendelian inconsistencies of one family at one marker, each named by the nuclear family
-// where it shows and the persons whose genotypes cannot all be right.
+// where it shows (or the nuclear families that untyped persons join, where it shows only in
+// them together) and the typed persons whose genotypes cannot all be right.
 #pragma once
 
 #include <array>

@@ -34,7 +34,8 @@ enum class PartConsistency {
 /// elimination, and on a looped part the peel's likelihood, which elimination there leaves
 /// incomplete. persons are the whole pedigree's, alleles numbered from 1 and {0, 0} untyped,
 /// on an autosome; the alleles nobody in the part shows count as one, so any number of alleles
-/// a marker has is taken as long as the part shows fewer than the engine's.
+/// a marker has is taken as long as the part shows fewer than elimination takes (the peel's
+/// fewer on a loop).
 PartConsistency part_consistency(std::span<const IbdPerson> persons, const Families& families,
                                  std::span<const int> part);
 

@@ -103,17 +103,23 @@ TEST(Mendel, FindsAnInconsistencyExactlyWhenEliminationOverTheFamilyDoes) {
     EXPECT_LT(inconsistent, 2700);
 }
 
-// An untyped man with children by fifty typed wives: their part shows more alleles than the
-// engine takes, which leaves its consistency unknown, never consistent.
-TEST(Mendel, APartPastTheEnginesAllelesIsLeftUncheckedNotConsistent) {
-    std::vector<IbdPerson> persons = {founder(0, 0)};
-    for (int wife = 0; wife < 50; ++wife) {
-        persons.push_back(founder(2 * wife + 1, 2 * wife + 2));
-        persons.push_back(child(0, 2 * wife + 1, 200 + wife % 3, 2 * wife + 1));
+// An untyped man with children by typed wives, who need three alleles of him: with fifty the
+// part shows more alleles than the peel takes and elimination finds it; with seventy more than
+// elimination takes, which leaves it unknown, never consistent.
+TEST(Mendel, APartPastThePeelsAllelesIsEliminatedAndOnePastEliminationsLeftUnchecked) {
+    for (const int wives : {50, 70}) {
+        std::vector<IbdPerson> persons = {founder(0, 0)};
+        for (int wife = 0; wife < wives; ++wife) {
+            persons.push_back(founder(2 * wife + 1, 2 * wife + 2));
+            persons.push_back(child(0, 2 * wife + 1, 200 + wife % 3, 2 * wife + 1));
+        }
+        const MendelCheck check = mendel_errors(persons, family_shape(persons));
+        EXPECT_EQ(check.unchecked, wives == 70) << wives;
+        ASSERT_EQ(check.errors.size(), wives == 70 ? 0U : 1U) << wives;
+        if (wives == 70) continue;
+        EXPECT_EQ(check.errors[0].parents.size(), 50U);
+        EXPECT_EQ(check.errors[0].persons.size(), 100U);
     }
-    const MendelCheck check = mendel_errors(persons, family_shape(persons));
-    EXPECT_TRUE(check.errors.empty());
-    EXPECT_TRUE(check.unchecked);
 }
 
 // Whether some genotypes of the untyped persons, over alleles 1 to alleles and one more, give
