@@ -115,6 +115,27 @@ MendelCheck mendel_errors(std::span<const IbdPerson> persons, const pedigree::Fa
     }
     // With every parent typed the trios are the whole of elimination.
     if (!untyped_parent) return check;
+    // A nuclear family with an untyped parent, inconsistent by itself.
+    const auto nuclear_error = [&](std::size_t f) {
+        const pedigree::Family& family = shape.families[f];
+        if (typed(persons[family.father]) && typed(persons[family.mother])) return false;
+        if (nuclear_consistent(persons, family)) return false;
+        MendelError& error = error_of(family);
+        for (int member : pedigree::members_of(family)) {
+            if (typed(persons[member])) error.persons.push_back(member);
+        }
+        return true;
+    };
+    bool joined = false;
+    for (std::size_t i = 0; i < persons.size() && !joined; ++i) {
+        joined = !typed(persons[i]) && shape.memberships[i].size() >= 2;
+    }
+    if (!joined) {
+        for (std::size_t f = 0; f < count; ++f) {
+            if (!trio_error[f]) nuclear_error(f);
+        }
+        return check;
+    }
     std::vector<char> typed_person;
     for (const IbdPerson& p : persons) typed_person.push_back(typed(p));
     // The parts that untyped persons join are consistent or not each on its own, and a child
@@ -128,22 +149,14 @@ MendelCheck mendel_errors(std::span<const IbdPerson> persons, const pedigree::Fa
             part_error[k] = part_error[k] | trio_error[f];
         }
     }
-    std::vector<char> nuclear_error(parts.size(), 0);
+    std::vector<char> nuclear_in_part(parts.size(), 0);
     for (std::size_t f = 0; f < count; ++f) {
-        const pedigree::Family& family = shape.families[f];
-        if (part_error[part_of[f]]) continue;
-        if (typed(persons[family.father]) && typed(persons[family.mother])) continue;
-        if (nuclear_consistent(persons, family)) continue;
-        MendelError& error = error_of(family);
-        for (int member : pedigree::members_of(family)) {
-            if (typed(persons[member])) error.persons.push_back(member);
-        }
-        nuclear_error[part_of[f]] = 1;
+        if (!part_error[part_of[f]] && nuclear_error(f)) nuclear_in_part[part_of[f]] = 1;
     }
     // Nuclear families consistent each on its own may not be together, when an untyped person
     // joins them, whose genotypes must then agree.
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (parts[k].size() < 2 || part_error[k] || nuclear_error[k]) continue;
+        if (parts[k].size() < 2 || part_error[k] || nuclear_in_part[k]) continue;
         switch (pedigree::part_consistency(persons, shape, parts[k])) {
             case pedigree::PartConsistency::kConsistent:
                 break;
