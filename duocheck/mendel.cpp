@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <utility>
+
+#include "consistency.h"
 
 namespace duocheck {
 
@@ -45,7 +45,7 @@ bool trio_consistent(const IbdPerson& father, const IbdPerson& mother, const Ibd
 // Whether some genotypes of a nuclear family's untyped parents give every typed child: each
 // untyped parent tried with every pair of the children's alleles and one allele none of them
 // carries (0).
-bool nuclear_consistent(std::span<const IbdPerson> persons, const Nuclear& family) {
+bool nuclear_consistent(std::span<const IbdPerson> persons, const pedigree::Family& family) {
     ParentAlleles alleles{};
     std::size_t count = 1;
     for (int c : family.children) {
@@ -81,79 +81,99 @@ bool nuclear_consistent(std::span<const IbdPerson> persons, const Nuclear& famil
     return false;
 }
 
-// The person where genotype elimination over the whole family fails, or -1 when it does not.
-int failing_person(std::span<const IbdPerson> persons, int alleles) {
-    // Elimination does not depend on the frequencies, only on which alleles exist.
-    const std::vector<double> uniform(alleles, 1.0 / alleles);
-    const auto prepared = pedigree::prepare_model(persons, uniform, false);
-    const auto* fault = std::get_if<pedigree::IbdFault>(&prepared);
-    return fault != nullptr && fault->kind == pedigree::IbdFaultKind::kInconsistent ? fault->person
-                                                                                    : -1;
-}
-
 }  // namespace
 
-FamilyShape family_shape(std::span<const IbdPerson> persons) {
-    FamilyShape shape;
-    shape.memberships.assign(persons.size(), 0);
-    std::map<std::pair<int, int>, std::size_t> by_parents;
-    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
-        const IbdPerson& p = persons[i];
-        if (p.father < 0) continue;
-        const auto [at, added] = by_parents.try_emplace({p.father, p.mother}, shape.nuclear.size());
-        if (added) {
-            shape.nuclear.push_back({p.father, p.mother, {}});
-            ++shape.memberships[p.father];
-            ++shape.memberships[p.mother];
-        }
-        shape.nuclear[at->second].children.push_back(i);
-        ++shape.memberships[i];
-    }
-    return shape;
+pedigree::Families family_shape(std::span<const IbdPerson> persons) {
+    std::vector<pedigree::Parents> parents;
+    for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    return pedigree::nuclear_families(parents);
 }
 
-std::vector<MendelError> mendel_errors(std::span<const IbdPerson> persons, const FamilyShape& shape,
-                                       int alleles) {
-    std::vector<MendelError> errors;
+MendelCheck mendel_errors(std::span<const IbdPerson> persons, const pedigree::Families& shape) {
+    MendelCheck check;
+    std::vector<MendelError>& errors = check.errors;
+    const auto error_of = [&](const pedigree::Family& family) -> MendelError& {
+        return errors.emplace_back(MendelError{{{family.father, family.mother}}, {}});
+    };
+    const std::size_t count = shape.families.size();
+    std::vector<char> trio_error(count, 0);
     bool untyped_parent = false;
-    for (const Nuclear& family : shape.nuclear) {
+    for (std::size_t f = 0; f < count; ++f) {
+        const pedigree::Family& family = shape.families[f];
         const IbdPerson& father = persons[family.father];
         const IbdPerson& mother = persons[family.mother];
         untyped_parent = untyped_parent || !typed(father) || !typed(mother);
         if (!typed(father) && !typed(mother)) continue;
         for (int c : family.children) {
             if (!typed(persons[c]) || trio_consistent(father, mother, persons[c])) continue;
-            MendelError& error = errors.emplace_back(MendelError{family.father, family.mother, {}});
+            MendelError& error = error_of(family);
             if (typed(father)) error.persons.push_back(family.father);
             if (typed(mother)) error.persons.push_back(family.mother);
             error.persons.push_back(c);
+            trio_error[f] = 1;
         }
     }
     // With every parent typed the trios are the whole of elimination.
-    if (!errors.empty() || !untyped_parent) return errors;
-    for (const Nuclear& family : shape.nuclear) {
-        if (typed(persons[family.father]) && typed(persons[family.mother])) continue;
-        if (nuclear_consistent(persons, family)) continue;
-        MendelError& error = errors.emplace_back(MendelError{family.father, family.mother, {}});
-        for (int member : {family.father, family.mother}) {
+    if (!untyped_parent) return check;
+    // A nuclear family with an untyped parent, inconsistent by itself.
+    const auto nuclear_error = [&](std::size_t f) {
+        const pedigree::Family& family = shape.families[f];
+        if (typed(persons[family.father]) && typed(persons[family.mother])) return false;
+        if (nuclear_consistent(persons, family)) return false;
+        MendelError& error = error_of(family);
+        for (int member : pedigree::members_of(family)) {
             if (typed(persons[member])) error.persons.push_back(member);
         }
-        for (int c : family.children) {
-            if (typed(persons[c])) error.persons.push_back(c);
-        }
-    }
-    if (!errors.empty()) return errors;
-    // Nuclear families consistent each on its own are consistent together unless an untyped
-    // person joins two of them, whose genotypes must then agree.
+        return true;
+    };
     bool joined = false;
     for (std::size_t i = 0; i < persons.size() && !joined; ++i) {
-        joined = !typed(persons[i]) && shape.memberships[i] >= 2;
+        joined = !typed(persons[i]) && shape.memberships[i].size() >= 2;
     }
-    if (!joined) return errors;
-    if (const int failing = failing_person(persons, alleles); failing >= 0) {
-        errors.push_back({-1, -1, {failing}});
+    if (!joined) {
+        for (std::size_t f = 0; f < count; ++f) {
+            if (!trio_error[f]) nuclear_error(f);
+        }
+        return check;
     }
-    return errors;
+    std::vector<char> typed_person;
+    for (const IbdPerson& p : persons) typed_person.push_back(typed(p));
+    // The parts that untyped persons join are consistent or not each on its own, and a child
+    // its parents cannot have already names an inconsistency of its part.
+    const std::vector<std::vector<int>> parts = pedigree::untyped_joined(shape, typed_person);
+    std::vector<char> part_error(parts.size(), 0);
+    std::vector<int> part_of(count, 0);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        for (const int f : parts[k]) {
+            part_of[f] = static_cast<int>(k);
+            part_error[k] = part_error[k] | trio_error[f];
+        }
+    }
+    std::vector<char> nuclear_in_part(parts.size(), 0);
+    for (std::size_t f = 0; f < count; ++f) {
+        if (!part_error[part_of[f]] && nuclear_error(f)) nuclear_in_part[part_of[f]] = 1;
+    }
+    // Nuclear families consistent each on its own may not be together, when an untyped person
+    // joins them, whose genotypes must then agree.
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (parts[k].size() < 2 || part_error[k] || nuclear_in_part[k]) continue;
+        switch (pedigree::part_consistency(persons, shape, parts[k])) {
+            case pedigree::PartConsistency::kConsistent:
+                break;
+            case pedigree::PartConsistency::kBeyondEngine:
+                check.unchecked = true;
+                break;
+            case pedigree::PartConsistency::kInconsistent: {
+                MendelError& error = errors.emplace_back();
+                for (const int f : parts[k]) {
+                    error.parents.push_back({shape.families[f].father, shape.families[f].mother});
+                }
+                error.persons = pedigree::typed_members(shape, parts[k], typed_person);
+                break;
+            }
+        }
+    }
+    return check;
 }
 
 }  // namespace duocheck

@@ -20,12 +20,15 @@ struct PersonName {
 struct FamilyPairs {
     int first_person = 0;       ///< the panel index of its first person
     int persons = 0;            ///< how many persons follow
-    std::vector<Kappa> kappas;  ///< [first * persons + second], as expected_kappas gives them
+    std::vector<Kappa> kappas;  ///< [first * persons + second], as expected_kappas gives them;
+                                ///< empty for a family whose pairs are not tested
+    std::vector<char> added;    ///< by place: a parent that a repair added, who carries the
+                                ///< pedigree and is never tested; empty when there is none
 };
 
 /// Every pair of members of each family in family order, each family's pairs as (0, 1), (0, 2),
 /// ..., (1, 2), ...; with between, after them, every pair of persons of two families, stated
-/// unrelated, family by family in the same order.
+/// unrelated, family by family in the same order. Added parents are in no pair.
 std::vector<PairToTest> pairs_to_test(std::span<const FamilyPairs> families, bool between);
 
 }  // namespace duocheck

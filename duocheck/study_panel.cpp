@@ -28,22 +28,25 @@ std::string genotype_text(const readers::StudyMarker& marker, const std::array<i
     return marker.alleles[g[0] - 1] + "/" + marker.alleles[g[1] - 1];
 }
 
-// The Mendelian errors of a family at every autosomal marker.
+// The Mendelian errors of a family at every autosomal marker; counts the markers at which a
+// part of it was beyond the engine's check.
 void add_mendel_errors(const readers::Study& study, const readers::StudyFamily& family,
-                       int first_person, std::vector<MendelLine>& lines) {
+                       int first_person, CheckData& data) {
     std::vector<pedigree::IbdPerson> persons = core_persons(family);
-    const FamilyShape shape = family_shape(persons);
+    const pedigree::Families shape = family_shape(persons);
     for (std::size_t m = 0; m < study.markers.size(); ++m) {
         const readers::StudyMarker& marker = study.markers[m];
         if (marker.x_linked) continue;
         for (std::size_t i = 0; i < persons.size(); ++i)
             persons[i].alleles = family.genotypes[m][i];
-        for (const MendelError& e :
-             mendel_errors(persons, shape, static_cast<int>(marker.frequencies.size()))) {
-            MendelLine& line = lines.emplace_back();
+        const MendelCheck check = mendel_errors(persons, shape);
+        data.unchecked += check.unchecked;
+        for (const MendelError& e : check.errors) {
+            MendelLine& line = data.mendel.emplace_back();
             line.marker = marker.name;
-            line.father = e.father < 0 ? -1 : first_person + e.father;
-            line.mother = e.mother < 0 ? -1 : first_person + e.mother;
+            for (const auto& [father, mother] : e.parents) {
+                line.parents.push_back({first_person + father, first_person + mother});
+            }
             for (int p : e.persons) {
                 line.genotypes.emplace_back(first_person + p,
                                             genotype_text(marker, family.genotypes[m][p]));
@@ -146,12 +149,22 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
     for (const readers::StudyFamily& family : study.families) {
         const int first = static_cast<int>(data.names.size());
         const auto& kappas = stated_kappas(family, stated);
+        FamilyPairs& pairs = data.families.emplace_back();
+        pairs.first_person = first;
+        pairs.persons = static_cast<int>(family.persons.size());
         if (const auto* fault = std::get_if<StatedFault>(&kappas)) {
-            return stated_message(family, *fault);
+            // A fault of the whole family (loops past the engine's budget) leaves its pairs
+            // untested, as duoscan leaves such a family out; a person's is the input's.
+            if (fault->person >= 0) return stated_message(family, *fault);
+            data.left_out.push_back("family " + family.id + ": " + fault->cause);
+        } else {
+            pairs.kappas = std::get<std::vector<Kappa>>(kappas);
         }
-        data.families.push_back({first, static_cast<int>(family.persons.size()),
-                                 std::get<std::vector<Kappa>>(kappas)});
         for (std::size_t i = 0; i < family.persons.size(); ++i) {
+            if (family.persons[i].origin == readers::Origin::kAddedParent) {
+                pairs.added.resize(family.persons.size(), 0);
+                pairs.added[i] = 1;
+            }
             data.names.push_back({family.id, family.persons[i].id});
             for (std::size_t m : used) {
                 const std::array<int, 2>& g = family.genotypes[m][i];
@@ -159,7 +172,7 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
                     {static_cast<std::uint8_t>(g[0]), static_cast<std::uint8_t>(g[1])});
             }
         }
-        add_mendel_errors(study, family, first, data.mendel);
+        add_mendel_errors(study, family, first, data);
     }
     return data;
 }

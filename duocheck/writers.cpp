@@ -61,13 +61,19 @@ std::string mendel_text(std::span<const PersonName> names, std::span<const Mende
     std::vector<int> counts(names.size(), 0), as_child(names.size(), 0);
     for (const MendelLine& e : errors) {
         text += names[e.genotypes.front().first].family + "\t" + e.marker + "\t";
-        text += (e.father < 0 ? "-" : names[e.father].id) + "\t";
-        text += (e.mother < 0 ? "-" : names[e.mother].id) + "\t";
+        for (std::size_t parent = 0; parent < 2; ++parent) {
+            for (std::size_t k = 0; k < e.parents.size(); ++k) {
+                text += (k == 0 ? "" : ",") + names[e.parents[k][parent]].id;
+            }
+            text += "\t";
+        }
+        // Where untyped persons join several nuclear families, no one of them is the child.
+        const bool one = e.parents.size() == 1;
         for (std::size_t i = 0; i < e.genotypes.size(); ++i) {
             const auto& [person, genotype] = e.genotypes[i];
             text += (i == 0 ? "" : " ") + names[person].id + "=" + genotype;
             ++counts[person];
-            if (e.father >= 0 && person != e.father && person != e.mother) ++as_child[person];
+            if (one && person != e.parents[0][0] && person != e.parents[0][1]) ++as_child[person];
         }
         text += "\n";
     }

@@ -2,6 +2,7 @@
 // (PREFIX.mendel) and the console's list of flagged pairs.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,9 +15,9 @@ namespace duocheck {
 
 /// One Mendelian error as written: persons by panel index.
 struct MendelLine {
-    std::string marker;  ///< the marker's name
-    int father = -1;     ///< the nuclear family's father; -1 when the whole family is meant
-    int mother = -1;     ///< its mother, likewise
+    std::string marker;                       ///< the marker's name
+    std::vector<std::array<int, 2>> parents;  ///< father and mother of each nuclear family
+                                              ///< named, one or more
     std::vector<std::pair<int, std::string>> genotypes;  ///< each person named, with the
                                                          ///< genotype as "a/b"
 };
@@ -26,9 +27,10 @@ struct MendelLine {
 std::string rel_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
                      std::span<const PairResult> results, bool between);
 
-/// The tab-separated Mendelian errors with a header line, then, after an empty line, for each
-/// person named, in panel order: the errors that name them, and those where they are the child
-/// whose genotype the nuclear family's parents cannot give.
+/// The tab-separated Mendelian errors with a header line (the fathers and the mothers of
+/// several nuclear families comma-separated, in the same order), then, after an empty line, for
+/// each person named, in panel order: the errors that name them, and those of one nuclear
+/// family where they are the child whose genotype its parents cannot give.
 std::string mendel_text(std::span<const PersonName> names, std::span<const MendelLine> errors);
 
 /// The order in which flagged pairs are listed: the greatest ratio first, then pair order.

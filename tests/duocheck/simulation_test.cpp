@@ -216,7 +216,7 @@ TEST_F(Simulated, ASwappedSampleShowsManyMendelianErrorsAndIsStillFlagged) {
                 rec_.panel.genotypes[(rec_.families[2].first_person + i) * kMarkers + m];
             pedigree[i].alleles = {g[0], g[1]};
         }
-        for (const MendelError& e : mendel_errors(pedigree, family_shape(pedigree), 10)) {
+        for (const MendelError& e : mendel_errors(pedigree, family_shape(pedigree)).errors) {
             for (int p : e.persons) ++errors_of[p];
         }
     }
