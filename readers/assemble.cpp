@@ -154,13 +154,18 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
     for (std::size_t k = 0; k < lines; ++k) {
         const auto& [father, mother] = building.parents[k];
         const StudyPerson& child = family.persons[k];
-        if (!father.empty() && father == mother) {
+        const auto missing = [&](const std::string& label) {
+            return std::ranges::find(conventions_.missing_unless_listed, label) !=
+                       conventions_.missing_unless_listed.end() &&
+                   !building.position.contains(label);
+        };
+        if (!father.empty() && father == mother && !missing(father)) {
             faults_.at(file_, child.line,
                        "father and mother of " + child.id + " are one person, " + father);
             continue;
         }
         const auto find = [&](const std::string& label, Sex sex) {
-            if (label.empty()) return -1;
+            if (label.empty() || missing(label)) return -1;
             const auto found = building.position.find(label);
             if (found != building.position.end()) return found->second;
             named.push_back(label);

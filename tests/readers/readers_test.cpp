@@ -163,7 +163,7 @@ const Convention kConventions[] = {
      "marker 1 chr : x=1.0000\nf a - - M 0: x/x\nf b - - M 0: -/-\n", ""},
     {"a first line of column names, comments, CRLF and ^Z",
      "FAM ID FA MO SEX AFF M1a M1b\r\n# a comment\r\nf a 0 0 1 1 A B\r\n\x1a", nullptr,
-     "marker 1 chr : A=0.5000 B=0.5000\nf a - - M 0: A/B\n", ""},
+     "marker M1 chr : A=0.5000 B=0.5000\nf a - - M 0: A/B\n", ""},
     {"a parent without a line of their own", "f c dad mum 1 1 1 2\n", nullptr,
      "marker 1 chr : 1=0.5000 2=0.5000\nf c dad mum M 0: 1/2\nf dad - - M 1: -/-\n"
      "f mum - - F 1: -/-\n",
@@ -275,7 +275,7 @@ TEST_F(Readers, EveryFaultOfAFileIsNamed) {
     file("m.dat", "M m1\nQ q\nM\nM m2\n");
     file("m.ped", "f a 0 0 1 1 1\n");
     EXPECT_EQ(dump(readers::read_merlin({path("m.dat"), path("m.ped"), "", ""}, {}, warnings)),
-              "error: " + path("m.dat") + ":2: item Q, where A, T, C, Z, M, S or E stand\nerror: " +
+              "error: " + path("m.dat") + ":2: item Q, where A, T, C, M, S or E stand\nerror: " +
                   path("m.dat") + ":3: item M without a name");
     file("p.map", "1 m1 0 10\n1 m2\n1 m3 0 x\n");
     EXPECT_EQ(dump(readers::read_plink(path("p"), {}, warnings)),
