@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
+
+#include "conventions.h"
 
 namespace preduokin {
 
@@ -12,6 +15,7 @@ namespace {
 
 // Columns before the first allele: pedigree, person, father, mother, sex, affection.
 constexpr std::size_t kLeadColumns = 6;
+constexpr std::size_t kSexColumn = 4;
 
 // The words of a line that the reader takes, and how many words it has. The words are views
 // into the line, and only these are kept, so that a line of millions of markers costs no more
@@ -147,6 +151,7 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
     int first_line = 0;
     readers::LineReader lines(in);
     std::string_view line;
+    bool before_first = true;
     for (int line_number = 1;; ++line_number) {
         if (faults.messages().size() >= readers::kMaxFaults) {
             faults.in_file(std::to_string(faults.messages().size()) +
@@ -169,6 +174,12 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
         }
         const LineWords words = words_of(line, request);
         if (words.count == 0 || words.taken[0].starts_with('#')) continue;
+        // A first line of column names is read as the readers of duoscan and duocheck read it.
+        const bool first = std::exchange(before_first, false);
+        if (first && words.count > kSexColumn &&
+            readers::column_names(words.taken[2], words.taken[3], words.taken[kSexColumn], {})) {
+            continue;
+        }
         const bool readable =
             check_columns(words.count, request, line_number, first_markers, first_line, faults);
         // The leading columns mean the same whatever the allele columns hold, so their faults

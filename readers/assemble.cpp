@@ -41,10 +41,10 @@ std::string sex_fault(std::string_view word) {
 
 }  // namespace
 
-PersonWords person_words(const TextFile& file, const TextLine& line,
-                         const Conventions& conventions, Faults& faults) {
-    PersonWords person{line.number,   line.words[0], line.words[1], line.words[2],
-                       line.words[3], Sex::kUnknown, {}};
+PersonWords person_words(const TextFile& file, const TextLine& line, const Conventions& conventions,
+                         Faults& faults) {
+    PersonWords person{
+        line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown, {}};
     if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
         faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
     }

@@ -51,8 +51,8 @@ LineRead LineReader::refill() {
     end_ = pending;
     try {
         if (buffer_.size() < pending + kBlock) {
-            buffer_.resize(std::max(pending + kBlock, std::min(2 * buffer_.size(),
-                                                               kMaxLineBytes + kBlock)));
+            buffer_.resize(
+                std::max(pending + kBlock, std::min(2 * buffer_.size(), kMaxLineBytes + kBlock)));
         }
     } catch (const std::bad_alloc&) {
         std::string().swap(buffer_);

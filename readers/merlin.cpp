@@ -96,8 +96,8 @@ void read_data_file(const std::string& path, std::vector<Column>& items,
                 column.width = width;
             } else if (type.size() != 1 ||
                        std::string_view("ATCSatcs").find(type[0]) == std::string_view::npos) {
-                throw ReadError{file.at(line.number, "item " + std::string(type) +
-                                                         ", where A, T, C, M, S or E stand")};
+                throw ReadError{file.at(
+                    line.number, "item " + std::string(type) + ", where A, T, C, M, S or E stand")};
             }
             columns += column.marker ? 2 : column.width;
             items.push_back(column);

@@ -67,9 +67,9 @@ std::vector<StudyMarker> named_markers(std::size_t markers, const std::vector<st
                                                    ": the markers are numbered 1, 2, ..."));
     }
     for (std::size_t m = 0; m < markers; ++m) {
-        named[m].name = matched ? marker_name(names[kLeadColumns + 2 * m],
-                                              names[kLeadColumns + 2 * m + 1])
-                                : std::to_string(m + 1);
+        named[m].name =
+            matched ? marker_name(names[kLeadColumns + 2 * m], names[kLeadColumns + 2 * m + 1])
+                    : std::to_string(m + 1);
     }
     return named;
 }
