@@ -227,8 +227,9 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
 // first five parted at blanks and at every /, as MERLIN parts them: "1/2", "1 / 2" and "2/ 2"
 // are two alleles, and "1/", "/" or "1/2/3" for one genotype shift the columns after it, which
 // their count then refuses.
+// taken: the columns the data file's items take after the first five.
 void marker_words(const TextFile& file, const TextLine& line, const std::vector<Column>& columns,
-                  std::vector<std::string_view>& items,
+                  std::size_t taken, std::vector<std::string_view>& items,
                   std::vector<std::pair<std::string_view, std::string_view>>& alleles) {
     items.clear();
     for (std::size_t k = kLeadColumns; k < line.words.size(); ++k) {
@@ -242,7 +243,6 @@ void marker_words(const TextFile& file, const TextLine& line, const std::vector<
         }
         if (!word.empty()) items.push_back(word);
     }
-    const std::size_t taken = columns_taken(columns);
     if (items.size() != taken) {
         throw ReadError{file.at(line.number, std::to_string(kLeadColumns + items.size()) +
                                                  " columns (a / parting two), where the data "
@@ -295,7 +295,7 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
                                                          "mother and sex are the least")};
             }
             PersonWords person = person_words(file, line, conventions, faults);
-            marker_words(file, line, columns, items, alleles);
+            marker_words(file, line, columns, taken, items, alleles);
             person.alleles = alleles;
             builder.add(person);
         } catch (const ReadError& error) {
