@@ -152,7 +152,7 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
     readers::LineReader lines(in);
     std::string_view line;
     bool before_first = true;
-    for (int line_number = 1;; ++line_number) {
+    for (int line_number = 0;;) {
         if (faults.messages().size() >= readers::kMaxFaults) {
             faults.in_file(std::to_string(faults.messages().size()) +
                            " faults found; the file is read no further");
@@ -164,6 +164,7 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
             faults.in_file(lines.fault(read));
             return pedigrees;
         }
+        ++line_number;
         if (read != readers::LineRead::kLine) {
             faults.at_line(line_number, lines.fault(read));
             return pedigrees;

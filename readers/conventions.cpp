@@ -105,8 +105,8 @@ bool TextFile::next(TextLine& line) {
             }
             return false;
         }
-        ++number_;
         if (read == LineRead::kTooMuch) throw ReadError{in_file(lines_.fault(read))};
+        ++number_;
         if (read != LineRead::kLine) throw ReadError{at(number_, lines_.fault(read))};
         if (text.find('\0') != std::string_view::npos) {
             throw ReadError{at(number_, "a zero byte stands in the line")};

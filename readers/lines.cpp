@@ -32,8 +32,9 @@ std::string LineReader::fault(LineRead read) const {
             return "the line is longer than " + size_text(kMaxLineBytes) +
                    ", the most a line may hold; the file is read no further";
         case LineRead::kTooMuch:
-            return "the file holds more than " + size_text(most_bytes_) +
-                   ", the most a file may hold; the file is read no further";
+            return "the file holds more than " + size_text(most_bytes_) + " or " +
+                   std::to_string(most_lines_) +
+                   " lines, the most a file may hold; the file is read no further";
         case LineRead::kNoMemory:
             return "the line does not fit in memory; the file is read no further";
         case LineRead::kLine:
@@ -74,6 +75,14 @@ LineRead LineReader::refill() {
 }
 
 LineRead LineReader::next(std::string_view& line) {
+    const LineRead read = next_line(line);
+    if (read != LineRead::kLine) return read;
+    if (lines_ == most_lines_) return LineRead::kTooMuch;
+    ++lines_;
+    return read;
+}
+
+LineRead LineReader::next_line(std::string_view& line) {
     // The bytes from start_ to scanned hold no line end.
     std::size_t scanned = start_;
     while (true) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
 
 /// Most bytes one input may hold: far more than any study a machine could analyse.
 inline constexpr std::size_t kMaxInputBytes = std::size_t{16} << 30;
+
+/// Most lines one input may hold, so that every line number is an int.
+inline constexpr std::size_t kMaxLines = std::numeric_limits<int>::max();
 
 /// Most faults named in one read; the input is read no further after them.
 inline constexpr std::size_t kMaxFaults = 100;
@@ -42,16 +46,18 @@ enum class LineRead {
     kLine,      ///< a line was read
     kEnd,       ///< the input has no more lines, or could not be read (ferror tells)
     kTooLong,   ///< the line is longer than kMaxLineBytes
-    kTooMuch,   ///< the input holds more than kMaxInputBytes
+    kTooMuch,   ///< the input holds more than kMaxInputBytes or kMaxLines
     kNoMemory,  ///< the line does not fit in memory
 };
 
 /// The lines of a stream, one at a time.
 class LineReader {
   public:
-    /// Lines of in, which the caller keeps open while they are read, refused past most_bytes.
-    explicit LineReader(std::FILE* in, std::size_t most_bytes = kMaxInputBytes)
-        : in_(in), most_bytes_(most_bytes) {}
+    /// Lines of in, which the caller keeps open while they are read, refused past most_bytes
+    /// or most_lines.
+    explicit LineReader(std::FILE* in, std::size_t most_bytes = kMaxInputBytes,
+                        std::size_t most_lines = kMaxLines)
+        : in_(in), most_bytes_(most_bytes), most_lines_(most_lines) {}
     /// The next line, without its line end, into line (valid until the next call).
     LineRead next(std::string_view& line);
     /// What a read that ended at kTooLong, kTooMuch or kNoMemory says, after "FILE:LINE: "
@@ -59,10 +65,14 @@ class LineReader {
     std::string fault(LineRead read) const;
 
   private:
+    /// The next line, whatever the count of lines before it.
+    LineRead next_line(std::string_view& line);
     /// Reads another block after the bytes not yet handed out: kLine when it brought bytes.
     LineRead refill();
     std::FILE* in_;
     std::size_t most_bytes_;
+    std::size_t most_lines_;
+    std::size_t lines_ = 0;  // the lines handed out
     std::string buffer_;
     std::size_t start_ = 0;  // the first byte not handed out
     std::size_t end_ = 0;    // the end of the bytes read

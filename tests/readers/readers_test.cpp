@@ -230,15 +230,22 @@ TEST_F(Readers, LinesAcrossBlocksAndTheLimitOfAnInput) {
     EXPECT_EQ(dump(readers::read_pre_makeped(ped, {}, warnings)),
               "marker 1 chr : 1=0.7500 2=0.2500\nf a - - M 0: 1/2\nf b - - F 0: 1/1\n");
 
+    // Its first line comes within 1 MiB, the rest does not; and the same file read one line at
+    // the most.
+    for (const auto& [bytes, most_lines] : {std::pair{std::size_t{1} << 20, readers::kMaxLines},
+                                            std::pair{readers::kMaxInputBytes, std::size_t{1}}}) {
+        std::FILE* in = std::fopen(ped.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        readers::LineReader lines(in, bytes, most_lines);
+        std::string_view line;
+        EXPECT_EQ(lines.next(line), readers::LineRead::kLine);
+        EXPECT_EQ(lines.next(line), readers::LineRead::kTooMuch);
+        std::fclose(in);
+    }
     std::FILE* in = std::fopen(ped.c_str(), "rb");
-    ASSERT_NE(in, nullptr);
-    readers::LineReader lines(in, std::size_t{1} << 20);
-    std::string_view line;
-    EXPECT_EQ(lines.next(line), readers::LineRead::kLine);
-    EXPECT_EQ(lines.next(line), readers::LineRead::kTooMuch);
-    EXPECT_EQ(lines.fault(readers::LineRead::kTooMuch),
-              "the file holds more than 1 MiB (1048576 bytes), the most a file may hold; the file "
-              "is read no further");
+    EXPECT_EQ(readers::LineReader(in).fault(readers::LineRead::kTooMuch),
+              "the file holds more than 16 GiB (17179869184 bytes) or 2147483647 lines, the most "
+              "a file may hold; the file is read no further");
     std::fclose(in);
 }
 
