@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <new>
+#include <utility>
+
+#include "conventions.h"
 
 namespace preduokin {
 
@@ -13,40 +15,7 @@ namespace {
 
 // Columns before the first allele: pedigree, person, father, mother, sex, affection.
 constexpr std::size_t kLeadColumns = 6;
-
-// How a read of one line ended.
-enum class LineRead { kLine, kEnd, kTooLong, kNoMemory };
-
-// The next line without its line end: a newline, a carriage return and a newline (a file
-// written on Windows), or a carriage return alone (one written on an old Macintosh). kEnd at the
-// end of the input and at a read error, which the caller tells apart with ferror. A line is
-// read no further than kMaxLineBytes, so that an endless one (/dev/zero) ends at once.
-LineRead next_line(std::FILE* in, std::string& line) {
-    line.clear();
-    char piece[4096];
-    std::size_t used = 0;
-    int c = EOF;
-    try {
-        while ((c = ::getc_unlocked(in)) != EOF && c != '\n' && c != '\r') {
-            if (line.size() + used == kMaxLineBytes) return LineRead::kTooLong;
-            piece[used++] = static_cast<char>(c);
-            if (used == sizeof piece) {
-                line.append(piece, used);
-                used = 0;
-            }
-        }
-        line.append(piece, used);
-    } catch (const std::bad_alloc&) {
-        std::string().swap(line);
-        return LineRead::kNoMemory;
-    }
-    if (c == '\r') {
-        const int next = ::getc_unlocked(in);
-        if (next != '\n' && next != EOF) ::ungetc(next, in);
-    }
-    if (c == EOF && (std::ferror(in) || line.empty())) return LineRead::kEnd;
-    return LineRead::kLine;
-}
+constexpr std::size_t kSexColumn = 4;
 
 // The words of a line that the reader takes, and how many words it has. The words are views
 // into the line, and only these are kept, so that a line of millions of markers costs no more
@@ -57,7 +26,7 @@ struct LineWords {
 };
 
 LineWords words_of(std::string_view line, const ReadRequest& request) {
-    constexpr std::string_view kBlanks = " \t\v\f";
+    constexpr std::string_view kBlanks = readers::kBlankBytes;
     const std::size_t column = kLeadColumns + 2 * static_cast<std::size_t>(request.marker - 1);
     LineWords words;
     for (std::size_t at = line.find_first_not_of(kBlanks); at != std::string_view::npos;) {
@@ -180,29 +149,38 @@ std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& reque
     std::map<std::string, std::size_t> by_name;
     std::size_t first_markers = 0;
     int first_line = 0;
-    std::string line;
-    for (int line_number = 1;; ++line_number) {
-        const LineRead read = next_line(in, line);
-        if (read == LineRead::kEnd) break;
-        if (read == LineRead::kTooLong) {
-            faults.at_line(line_number, "the line is longer than " +
-                                            std::to_string(kMaxLineBytes >> 20) + " MiB (" +
-                                            std::to_string(kMaxLineBytes) +
-                                            " bytes), the most a line may hold; the file is read "
-                                            "no further");
+    readers::LineReader lines(in);
+    std::string_view line;
+    bool before_first = true;
+    for (int line_number = 0;;) {
+        if (faults.messages().size() >= readers::kMaxFaults) {
+            faults.in_file(std::to_string(faults.messages().size()) +
+                           " faults found; the file is read no further");
             return pedigrees;
         }
-        if (read == LineRead::kNoMemory) {
-            faults.at_line(line_number,
-                           "the line does not fit in memory; the file is read no further");
+        const readers::LineRead read = lines.next(line);
+        if (read == readers::LineRead::kEnd) break;
+        if (read == readers::LineRead::kTooMuch) {
+            faults.in_file(lines.fault(read));
             return pedigrees;
         }
-        if (line.find('\0') != std::string::npos) {
+        ++line_number;
+        if (read != readers::LineRead::kLine) {
+            faults.at_line(line_number, lines.fault(read));
+            return pedigrees;
+        }
+        if (line.find('\0') != std::string_view::npos) {
             faults.at_line(line_number, "a zero byte stands in the line");
             continue;
         }
         const LineWords words = words_of(line, request);
         if (words.count == 0 || words.taken[0].starts_with('#')) continue;
+        // A first line of column names is read as the readers of duoscan and duocheck read it.
+        const bool first = std::exchange(before_first, false);
+        if (first && words.count > kSexColumn &&
+            readers::column_names(words.taken[2], words.taken[3], words.taken[kSexColumn], {})) {
+            continue;
+        }
         const bool readable =
             check_columns(words.count, request, line_number, first_markers, first_line, faults);
         // The leading columns mean the same whatever the allele columns hold, so their faults

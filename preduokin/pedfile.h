@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "lines.h"
+
 namespace preduokin {
 
 /// The faults found in the pedigree file, each one message "FILE:LINE: what" or "FILE: what".
@@ -30,10 +32,6 @@ class Faults {
     std::string file_;
     std::vector<std::string> messages_;
 };
-
-/// Longest line the reader takes, its line end left out: far more than the longest pedigree line
-/// (a million markers take some 4 MiB), far less than a machine's memory.
-inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
 
 /// Most characters of a name or label that a message shows.
 inline constexpr std::size_t kShownLength = 40;
@@ -78,9 +76,10 @@ struct ReadRequest {
     bool x_linked = false;  ///< males must be homozygous or untyped
 };
 
-/// Reads every line of the pedigree file, skipping blank lines and lines that start with "#",
-/// and groups the persons into pedigrees. Each line at fault adds its message to faults; a line
-/// longer than kMaxLineBytes or too long for memory adds its message and ends the reading. A read
+/// Reads every line of the pedigree file as readers::LineReader gives them, skipping blank lines
+/// and lines that start with "#", and groups the persons into pedigrees. Each line at fault adds
+/// its message to faults; a line or an input over the limits of lines.h, or a line too long for
+/// memory, adds its message and ends the reading, and so do readers::kMaxFaults faults. A read
 /// error ends it too, with the stream's error flag set and nothing added.
 std::vector<Pedigree> read_pedigree_file(std::FILE* in, const ReadRequest& request, Faults& faults);
 

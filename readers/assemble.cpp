@@ -41,10 +41,10 @@ std::string sex_fault(std::string_view word) {
 
 }  // namespace
 
-PersonWords person_words(const TextFile& file, const TextLine& line,
-                         const Conventions& conventions, Faults& faults) {
-    PersonWords person{line.number,   line.words[0], line.words[1], line.words[2],
-                       line.words[3], Sex::kUnknown, {}};
+PersonWords person_words(const TextFile& file, const TextLine& line, const Conventions& conventions,
+                         Faults& faults) {
+    PersonWords person{
+        line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown, {}};
     if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
         faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
     }
@@ -154,13 +154,18 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
     for (std::size_t k = 0; k < lines; ++k) {
         const auto& [father, mother] = building.parents[k];
         const StudyPerson& child = family.persons[k];
-        if (!father.empty() && father == mother) {
+        const auto missing = [&](const std::string& label) {
+            return std::ranges::find(conventions_.missing_unless_listed, label) !=
+                       conventions_.missing_unless_listed.end() &&
+                   !building.position.contains(label);
+        };
+        if (!father.empty() && father == mother && !missing(father)) {
             faults_.at(file_, child.line,
                        "father and mother of " + child.id + " are one person, " + father);
             continue;
         }
         const auto find = [&](const std::string& label, Sex sex) {
-            if (label.empty()) return -1;
+            if (label.empty() || missing(label)) return -1;
             const auto found = building.position.find(label);
             if (found != building.position.end()) return found->second;
             named.push_back(label);

@@ -1,31 +1,14 @@
 #include "conventions.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace readers {
 
 namespace {
-
-constexpr char kEndOfFile = '\x1a';
-// The bytes one read asks for.
-constexpr std::size_t kBlock = std::size_t{1} << 20;
-
-// The bytes that part words, as a table: every byte of the file is asked.
-constexpr std::array<bool, 256> kBlanks = [] {
-    std::array<bool, 256> blanks{};
-    for (const unsigned char c : {' ', '\t', '\r', '\v', '\f'}) blanks[c] = true;
-    return blanks;
-}();
-
-bool blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
 // The words of text into words. One test a byte, whether it starts or ends a word: the loops of
 // a word and of the blanks after it would each stop at a byte the processor cannot foresee.
@@ -45,6 +28,14 @@ void split_words(std::string_view text, std::vector<std::string_view>& words) {
     if (in_word) words.push_back(text.substr(start));
 }
 
+// True when word writes the number 0: a sign or none, then zeros only.
+bool zero(std::string_view word) {
+    if (word.starts_with('+') || word.starts_with('-')) word.remove_prefix(1);
+    return !word.empty() && word.find_first_not_of('0') == std::string_view::npos;
+}
+
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool listed(const std::vector<std::string>& codes, std::string_view word) {
     return std::find(codes.begin(), codes.end(), word) != codes.end();
 }
@@ -56,7 +47,7 @@ bool Conventions::missing_parent(std::string_view word) const {
 }
 
 bool Conventions::missing_allele(std::string_view word) const {
-    return listed(missing_alleles, word);
+    return listed(missing_alleles, word) || (zero(word) && listed(missing_alleles, "0"));
 }
 
 std::vector<std::string> missing_list(std::string_view text) {
@@ -76,7 +67,7 @@ bool read_sex(std::string_view word, const Conventions& conventions, Sex& sex) {
         sex = Sex::kMale;
     } else if (word == "2" || word == "F" || word == "f") {
         sex = Sex::kFemale;
-    } else if (word == "0" || conventions.missing_parent(word)) {
+    } else if (word == "0" || word == "x" || word == "?" || conventions.missing_parent(word)) {
         sex = Sex::kUnknown;
     } else {
         return false;
@@ -84,45 +75,39 @@ bool read_sex(std::string_view word, const Conventions& conventions, Sex& sex) {
     return true;
 }
 
-bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions) {
-    Sex sex = Sex::kUnknown;
-    return line.words.size() > sex_column && !read_sex(line.words[sex_column], conventions, sex);
+bool column_names(std::string_view father, std::string_view mother, std::string_view sex,
+                  const Conventions& conventions) {
+    Sex read = Sex::kUnknown;
+    return sex.size() >= 2 && letter(sex[0]) && !read_sex(sex, conventions, read) &&
+           !conventions.missing_parent(father) && !conventions.missing_parent(mother);
 }
 
-TextFile::TextFile(std::string path) : path_(std::move(path)) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path_.c_str(), "rb"),
-                                                             &std::fclose);
-    if (!in) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
-    // Read straight into the text in large blocks, room for the whole file made at once when
-    // it has a size.
-    struct stat status {};
-    if (::fstat(::fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode)) {
-        text_.reserve(static_cast<std::size_t>(status.st_size) + kBlock);
-    }
-    std::size_t size = 0;
-    for (std::size_t got = kBlock; got == kBlock; size += got) {
-        text_.resize(size + kBlock);
-        got = std::fread(text_.data() + size, 1, kBlock, in.get());
-    }
-    text_.resize(size);
-    if (std::ferror(in.get())) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
-    // Editors of old systems end a file with ^Z, alone or after the last line.
-    while (!text_.empty() &&
-           (text_.back() == kEndOfFile || blank(text_.back()) || text_.back() == '\n')) {
-        if (text_.back() == kEndOfFile) {
-            text_.pop_back();
-            break;
-        }
-        text_.pop_back();
-    }
+bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions) {
+    return line.words.size() > sex_column &&
+           column_names(line.words[sex_column - 2], line.words[sex_column - 1],
+                        line.words[sex_column], conventions);
+}
+
+TextFile::TextFile(std::string path)
+    : path_(std::move(path)),
+      in_(std::fopen(path_.c_str(), "rb"), &std::fclose),
+      lines_(in_.get()) {
+    if (!in_) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
 }
 
 bool TextFile::next(TextLine& line) {
-    while (at_ < text_.size()) {
-        const std::size_t end = std::min(text_.find('\n', at_), text_.size());
-        const std::string_view text(text_.data() + at_, end - at_);
-        at_ = end + 1;
+    std::string_view text;
+    while (true) {
+        const LineRead read = lines_.next(text);
+        if (read == LineRead::kEnd) {
+            if (std::ferror(in_.get())) {
+                throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
+            }
+            return false;
+        }
+        if (read == LineRead::kTooMuch) throw ReadError{in_file(lines_.fault(read))};
         ++number_;
+        if (read != LineRead::kLine) throw ReadError{at(number_, lines_.fault(read))};
         if (text.find('\0') != std::string_view::npos) {
             throw ReadError{at(number_, "a zero byte stands in the line")};
         }
@@ -130,7 +115,6 @@ bool TextFile::next(TextLine& line) {
         split_words(text, line.words);
         if (!line.words.empty() && !line.words[0].starts_with('#')) return true;
     }
-    return false;
 }
 
 std::string TextFile::at(int line, std::string_view what) const {
@@ -143,10 +127,18 @@ std::string TextFile::in_file(std::string_view what) const {
 
 void Faults::at(const TextFile& file, int line, std::string_view what) {
     faults_.push_back({line, line == 0 ? file.in_file(what) : file.at(line, what)});
+    stop_if_full(file);
 }
 
-void Faults::add(int line, const ReadError& error) {
+void Faults::add(const TextFile& file, int line, const ReadError& error) {
     for (const std::string& message : error.messages) faults_.push_back({line, message});
+    stop_if_full(file);
+}
+
+void Faults::stop_if_full(const TextFile& file) const {
+    if (faults_.size() < kMaxFaults) return;
+    throw ReadError{file.in_file(std::to_string(faults_.size()) +
+                                 " faults found; the file is read no further")};
 }
 
 void Faults::refuse_if_any() {

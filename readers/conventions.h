@@ -1,12 +1,15 @@
 // The common conventions of pedigree files as their users write them: codes for a missing
-// parent, allele or sex, comment lines, a first line of column names, CRLF line ends and a
-// trailing end-of-file byte; and the text files read line by line under them.
+// parent, allele or sex, comment lines and a first line of column names; and the text files
+// read line by line under them (see lines.h for the line ends and the limits).
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lines.h"
 #include "model.h"
 
 namespace readers {
@@ -14,12 +17,15 @@ namespace readers {
 /// The codes that stand for a missing parent or allele.
 struct Conventions {
     std::vector<std::string> missing_parents = {"0", "NA", "-9", "."};  ///< a missing parent
+    /// A missing parent when the family has no person of that label (MERLIN's x).
+    std::vector<std::string> missing_unless_listed;
     std::vector<std::string> missing_alleles = {"0",  "x", "X", "NA",
                                                 "-9", ".", "N"};  ///< a missing allele
 
     /// True when word stands for a missing parent.
     bool missing_parent(std::string_view word) const;
-    /// True when word stands for a missing allele.
+    /// True when word stands for a missing allele: a code listed, or any way of writing the
+    /// number 0 (00, +0, -0) when 0 is listed, as the readers that take alleles for numbers do.
     bool missing_allele(std::string_view word) const;
 };
 
@@ -27,8 +33,8 @@ struct Conventions {
 /// are refused (an empty list when any word is empty).
 std::vector<std::string> missing_list(std::string_view text);
 
-/// The sex a sex column gives: 1, M, m male; 2, F, f female; 0 and the missing-parent codes
-/// unknown. False when the word is none of them.
+/// The sex a sex column gives: 1, M, m male; 2, F, f female; 0, x, ? and the missing-parent
+/// codes unknown. False when the word is none of them.
 bool read_sex(std::string_view word, const Conventions& conventions, Sex& sex);
 
 /// Where the frequencies of a marker come from when no frequency file gives them.
@@ -40,20 +46,28 @@ enum class FrequencySource {
 /// One line of a text file that holds words: its number from 1 and its words.
 struct TextLine {
     int number = 0;                       ///< the line number in the file
-    std::vector<std::string_view> words;  ///< split at blanks, tabs and carriage returns
+    std::vector<std::string_view> words;  ///< split at the blank bytes (kBlankBytes)
 };
 
-/// True when line, the first of a pedigree file, is a line of column names: its sex column
-/// (sex_column, from 0) holds no sex code.
+/// True when the first line of a pedigree file, whose father, mother and sex columns hold these
+/// words, is a line of column names, which no person line can be: the sex column holds a name
+/// (two characters or more, the first a letter) that is no sex code, and the parent columns no
+/// missing-parent code. Any other first line is a person line, read and checked as every other.
+bool column_names(std::string_view father, std::string_view mother, std::string_view sex,
+                  const Conventions& conventions);
+
+/// The same of line, whose sex column is sex_column (from 0), after the two parent columns.
 bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions);
 
-/// A whole text file read into memory, handed out line by line without blank lines and
-/// comment lines (the first word starts with "#"); a trailing end-of-file byte (^Z) is dropped.
+/// A text file handed out line by line without blank lines and comment lines (the first word
+/// starts with "#"), read as LineReader reads it.
 class TextFile {
   public:
-    /// Reads the file; throws ReadError "FILE: cannot open: why" when it cannot.
+    /// Opens the file; throws ReadError "FILE: cannot open: why" when it cannot.
     explicit TextFile(std::string path);
-    /// The next line that holds words; false at the end. The words point into the file's text.
+    /// The next line that holds words; false at the end. The words point into the line, which
+    /// lasts until the next call. Throws ReadError at a line or an input over the limits of
+    /// lines.h and when the file cannot be read.
     bool next(TextLine& line);
     /// The file's name as given.
     const std::string& path() const { return path_; }
@@ -64,18 +78,19 @@ class TextFile {
 
   private:
     std::string path_;
-    std::string text_;
-    std::size_t at_ = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in_;
+    LineReader lines_;
     int number_ = 0;
 };
 
-/// The faults of a read, gathered so that the user sees them all at once.
+/// The faults of a read, gathered so that the user sees them all at once, up to kMaxFaults.
 class Faults {
   public:
-    /// Notes "FILE:LINE: what" of file's line (0: "FILE: what", of no single line).
+    /// Notes "FILE:LINE: what" of file's line (0: "FILE: what", of no single line); throws
+    /// ReadError, the file read no further, when kMaxFaults are noted.
     void at(const TextFile& file, int line, std::string_view what);
-    /// Notes the messages of error, thrown while line was read.
-    void add(int line, const ReadError& error);
+    /// Notes the messages of error, thrown while file's line was read; throws as at does.
+    void add(const TextFile& file, int line, const ReadError& error);
     /// How many faults are noted.
     std::size_t count() const { return faults_.size(); }
     /// Throws a ReadError of every fault noted, by line (those of no line last), and forgets
@@ -85,6 +100,8 @@ class Faults {
     ReadError with(const ReadError& error);
 
   private:
+    /// Throws ReadError when kMaxFaults are noted.
+    void stop_if_full(const TextFile& file) const;
     struct Fault {
         int line;
         std::string message;

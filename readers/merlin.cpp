@@ -1,7 +1,8 @@
 // The reader of MERLIN's layout: the data file names the pedigree file's columns after the
-// first five (A affection, T trait, C covariate, Z zygosity, M marker, S or S<n> skipped, E the
-// end), the map file gives CHROMOSOME MARKER POSITION and the frequency file "M name" followed
-// by "F f1 f2 ..." or "A label f" lines.
+// first five (A affection, T trait, C covariate, M marker, S or S<n> skipped, E the end; Z
+// zygosity is refused), the map file gives CHROMOSOME MARKER POSITION and the frequency file
+// "M name" followed by "F f1 f2 ..." or "A label f" lines. In the pedigree file a / parts the
+// columns after the first five as a blank does ("1/2", "2/ 2"), and a line "end" ends it.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -25,9 +26,16 @@ constexpr double kSumSlack = 1e-6;
 
 // One column group of the pedigree file as the data file describes it.
 struct Column {
-    bool marker = false;    // two alleles, or one word "a/b"
-    std::size_t width = 1;  // the words a skipped group takes
+    bool marker = false;    // two alleles
+    std::size_t width = 1;  // the columns a skipped group takes
 };
+
+// The columns the data file's items take after the first five.
+std::size_t columns_taken(const std::vector<Column>& columns) {
+    std::size_t taken = 0;
+    for (const Column& column : columns) taken += column.marker ? 2 : column.width;
+    return taken;
+}
 
 std::optional<double> number_of(std::string_view word) {
     double value = 0.0;
@@ -38,12 +46,20 @@ std::optional<double> number_of(std::string_view word) {
     return value;
 }
 
+// True when word is "end", in any case: the line that ends a pedigree file.
+bool end_word(std::string_view word) {
+    return word.size() == 3 && (word[0] | 0x20) == 'e' && (word[1] | 0x20) == 'n' &&
+           (word[2] | 0x20) == 'd';
+}
+
 // Every faulty line of the data file is noted in faults before it is refused.
-void read_data_file(const std::string& path, std::vector<Column>& columns,
+void read_data_file(const std::string& path, std::vector<Column>& items,
                     std::vector<StudyMarker>& markers, Faults& faults) {
     TextFile file(path);
     TextLine line;
     std::unordered_map<std::string, int> marker_lines;
+    // The columns of the items so far, which no line longer than kMaxLineBytes could hold.
+    std::size_t columns = 0;
     while (file.next(line)) {
         try {
             const std::string_view type = line.words[0];
@@ -63,22 +79,39 @@ void read_data_file(const std::string& path, std::vector<Column>& columns,
                                                              std::to_string(first->second) + ")")};
                 }
                 markers.push_back({std::string(line.words[1]), "", 0.0, false, false, {}, {}});
+            } else if (type == "Z" || type == "z") {
+                // Twins read as full sibs would be a wrong result, so the column is refused.
+                throw ReadError{file.at(
+                    line.number, "item Z " + std::string(line.words[1]) +
+                                     ": a zygosity column, which is not supported (twins would "
+                                     "be read as full sibs); write S in its place to skip it")};
             } else if (type.size() > 1 && (type[0] == 'S' || type[0] == 's')) {
-                const std::optional<double> width = number_of(type.substr(1));
-                if (!width || *width < 1 || *width != std::floor(*width)) {
+                const std::string_view digits = type.substr(1);
+                std::size_t width = 0;
+                const auto [end, error] =
+                    std::from_chars(digits.data(), digits.data() + digits.size(), width);
+                if (error == std::errc::result_out_of_range ||
+                    (error == std::errc() && end == digits.data() + digits.size() &&
+                     width > kMaxLineBytes - columns)) {
+                    throw ReadError{file.at(line.number, "item " + std::string(type) +
+                                                             ": more columns than a line may "
+                                                             "hold")};
+                }
+                if (error != std::errc() || end != digits.data() + digits.size() || width < 1) {
                     throw ReadError{file.at(
                         line.number,
                         "item " + std::string(type) + ": S takes a whole number of columns")};
                 }
-                column.width = static_cast<std::size_t>(*width);
+                column.width = width;
             } else if (type.size() != 1 ||
-                       std::string_view("ATCZSatczs").find(type[0]) == std::string_view::npos) {
-                throw ReadError{file.at(line.number, "item " + std::string(type) +
-                                                         ", where A, T, C, Z, M, S or E stand")};
+                       std::string_view("ATCSatcs").find(type[0]) == std::string_view::npos) {
+                throw ReadError{file.at(
+                    line.number, "item " + std::string(type) + ", where A, T, C, M, S or E stand")};
             }
-            columns.push_back(column);
+            columns += column.marker ? 2 : column.width;
+            items.push_back(column);
         } catch (const ReadError& error) {
-            faults.add(line.number, error);
+            faults.add(file, line.number, error);
         }
     }
     faults.refuse_if_any();
@@ -236,7 +269,7 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
                 block->rounding += rounding_of(line.words[k]);
             }
         } catch (const ReadError& error) {
-            faults.add(line.number, error);
+            faults.add(file, line.number, error);
         }
     }
     std::size_t rescaled = 0;
@@ -279,35 +312,38 @@ std::vector<GivenFrequencies> read_frequency_file(const std::string& path,
     return given;
 }
 
-// The marker words of one pedigree line as the data file lays them out.
+// The marker words of one pedigree line as the data file lays them out, the columns after the
+// first five parted at blanks and at every /, as MERLIN parts them: "1/2", "1 / 2" and "2/ 2"
+// are two alleles, and "1/", "/" or "1/2/3" for one genotype shift the columns after it, which
+// their count then refuses.
+// taken: the columns the data file's items take after the first five.
 void marker_words(const TextFile& file, const TextLine& line, const std::vector<Column>& columns,
+                  std::size_t taken, std::vector<std::string_view>& items,
                   std::vector<std::pair<std::string_view, std::string_view>>& alleles) {
-    alleles.clear();
-    std::size_t at = kLeadColumns;
-    const auto fault = [&] {
-        return ReadError{file.at(line.number, std::to_string(line.words.size()) +
-                                                  " columns, which the data file's items do "
-                                                  "not fill exactly")};
-    };
-    for (const Column& column : columns) {
-        if (!column.marker) {
-            at += column.width;
-            continue;
-        }
-        if (at >= line.words.size()) throw fault();
-        const std::string_view word = line.words[at];
+    items.clear();
+    for (std::size_t k = kLeadColumns; k < line.words.size(); ++k) {
+        std::string_view word = line.words[k];
         // Looked for in the word's few bytes, without a call to the library's search.
-        const auto slash = static_cast<std::size_t>(std::ranges::find(word, '/') - word.begin());
-        if (slash != word.size()) {
-            alleles.emplace_back(word.substr(0, slash), word.substr(slash + 1));
-            at += 1;
-        } else {
-            if (at + 1 >= line.words.size()) throw fault();
-            alleles.emplace_back(word, line.words[at + 1]);
-            at += 2;
+        for (auto slash = std::ranges::find(word, '/'); slash != word.end();
+             slash = std::ranges::find(word, '/')) {
+            const auto before = static_cast<std::size_t>(slash - word.begin());
+            if (before > 0) items.push_back(word.substr(0, before));
+            word.remove_prefix(before + 1);
         }
+        if (!word.empty()) items.push_back(word);
     }
-    if (at != line.words.size()) throw fault();
+    if (items.size() != taken) {
+        throw ReadError{file.at(line.number, std::to_string(kLeadColumns + items.size()) +
+                                                 " columns (a / parting two), where the data "
+                                                 "file's items take " +
+                                                 std::to_string(kLeadColumns + taken))};
+    }
+    alleles.clear();
+    std::size_t at = 0;
+    for (const Column& column : columns) {
+        if (column.marker) alleles.emplace_back(items[at], items[at + 1]);
+        at += column.marker ? 2 : column.width;
+    }
 }
 
 // The study of the files; each file's faulty lines are noted in faults before it is refused.
@@ -321,12 +357,26 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
     if (!files.map.empty()) order = read_map_file(files.map, markers, warnings, faults);
 
     TextFile file(files.ped);
-    const Conventions& conventions = options.conventions;
+    // QTDT's and MERLIN's files write an unknown parent as x too, where no person is x.
+    Conventions conventions = options.conventions;
+    conventions.missing_unless_listed.emplace_back("x");
     StudyBuilder builder(file, markers.size(), conventions, faults);
+    const std::size_t taken = columns_taken(columns);
+    std::vector<std::string_view> items;
+    items.reserve(taken);
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
     TextLine line;
+    int end_line = 0;
     for (bool first = true; file.next(line); first = false) {
         try {
+            if (end_line != 0) {
+                throw ReadError{file.at(line.number, "a line after the end line (line " +
+                                                         std::to_string(end_line) + ")")};
+            }
+            if (line.words.size() == 1 && end_word(line.words[0])) {
+                end_line = line.number;
+                continue;
+            }
             if (first && column_names(line, kSexColumn, conventions)) continue;
             if (line.words.size() < kLeadColumns) {
                 throw ReadError{file.at(line.number, std::to_string(line.words.size()) +
@@ -334,11 +384,11 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
                                                          "mother and sex are the least")};
             }
             PersonWords person = person_words(file, line, conventions, faults);
-            marker_words(file, line, columns, alleles);
+            marker_words(file, line, columns, taken, items, alleles);
             person.alleles = alleles;
             builder.add(person);
         } catch (const ReadError& error) {
-            faults.add(line.number, error);
+            faults.add(file, line.number, error);
         }
     }
     faults.refuse_if_any();

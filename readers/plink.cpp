@@ -98,7 +98,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
         try {
             builder.add(person);
         } catch (const ReadError& error) {
-            faults.add(line.number, error);
+            faults.add(file, line.number, error);
         }
     }
     faults.refuse_if_any();

@@ -1,6 +1,9 @@
 // The reader of the pre-makeped layout: family, person, father, mother, sex, affection, then
-// two allele columns a marker, every line the same number of markers.
+// two allele columns a marker, every line the same number of markers; a first line of column
+// names names the markers.
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "alleles.h"
 #include "assemble.h"
@@ -30,6 +33,47 @@ std::size_t markers_of(const TextFile& file, const TextLine& line) {
     return (columns - kLeadColumns) / 2;
 }
 
+// The name of a marker from the names of its two allele columns: the name both hold
+// ("D1S1 D1S1"), else the first without the ending that tells it from the second ("D1S1_a
+// D1S1_b", "M1a M1b", "rs5.1 rs5.2", "rs5-A rs5-B"; digits only after a separator), else the
+// first as it stands.
+std::string marker_name(std::string_view first, std::string_view second) {
+    const std::size_t n = first.size();
+    if (first == second || n < 2 || second.size() != n ||
+        first.substr(0, n - 1) != second.substr(0, n - 1)) {
+        return std::string(first);
+    }
+    std::string_view stem = first.substr(0, n - 1);
+    const bool separated = stem.ends_with('_') || stem.ends_with('.') || stem.ends_with('-');
+    const char a = first.back();
+    const char b = second.back();
+    const bool letters = (a == 'a' && b == 'b') || (a == 'A' && b == 'B');
+    if (!letters && !(separated && a == '1' && b == '2')) return std::string(first);
+    if (separated && stem.size() > 1) stem.remove_suffix(1);
+    return std::string(stem);
+}
+
+// The markers named from the line of column names when it has the person lines' columns, else
+// numbered from 1 (with a warning when the names cannot be matched to the columns).
+std::vector<StudyMarker> named_markers(std::size_t markers, const std::vector<std::string>& names,
+                                       int names_line, const TextFile& file, Warnings& warnings) {
+    std::vector<StudyMarker> named(markers);
+    const bool matched = names.size() == kLeadColumns + 2 * markers;
+    if (!names.empty() && !matched) {
+        warnings.push_back(file.at(names_line, "the line of column names has " +
+                                                   std::to_string(names.size()) +
+                                                   " columns, where the person lines have " +
+                                                   std::to_string(kLeadColumns + 2 * markers) +
+                                                   ": the markers are numbered 1, 2, ..."));
+    }
+    for (std::size_t m = 0; m < markers; ++m) {
+        named[m].name =
+            matched ? marker_name(names[kLeadColumns + 2 * m], names[kLeadColumns + 2 * m + 1])
+                    : std::to_string(m + 1);
+    }
+    return named;
+}
+
 // The persons of the file, read line by line: a line that cannot be read is noted in faults
 // and the next one read, so that every faulty line is named.
 Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings& warnings,
@@ -39,10 +83,16 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
     std::optional<StudyBuilder> builder;
     std::size_t markers = 0;
     int first_line = 0;
+    std::vector<std::string> names;
+    int names_line = 0;
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
-        if (first && column_names(line, kSexColumn, conventions)) continue;
+        if (first && column_names(line, kSexColumn, conventions)) {
+            names.assign(line.words.begin(), line.words.end());
+            names_line = line.number;
+            continue;
+        }
         try {
             const std::size_t count = markers_of(file, line);
             if (!builder) {
@@ -64,17 +114,15 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
             person.alleles = alleles;
             builder->add(person);
         } catch (const ReadError& error) {
-            faults.add(line.number, error);
+            faults.add(file, line.number, error);
         }
     }
     faults.refuse_if_any();
     if (!builder) throw ReadError{file.in_file("no person lines")};
-    std::vector<StudyMarker> named(markers);
+    const std::vector<StudyMarker> named =
+        named_markers(markers, names, names_line, file, warnings);
     std::vector<std::size_t> order(markers);
-    for (std::size_t m = 0; m < markers; ++m) {
-        named[m].name = std::to_string(m + 1);
-        order[m] = m;
-    }
+    for (std::size_t m = 0; m < markers; ++m) order[m] = m;
     Study study = builder->finish(named, order, warnings);
     set_alleles(study, builder->labels(), {}, options.frequencies, file, warnings, faults);
     return study;

@@ -24,7 +24,8 @@ struct ReadOptions {
 /// A study, or why it could not be read.
 using ReadResult = std::variant<Study, ReadError>;
 
-/// Reads a pedigree file in the pre-makeped layout; markers are named 1, 2, ... and autosomal.
+/// Reads a pedigree file in the pre-makeped layout; markers are autosomal, named by a first line
+/// of column names when it has one, else 1, 2, ...
 ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& options,
                             Warnings& warnings);
 

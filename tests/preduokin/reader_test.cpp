@@ -151,7 +151,7 @@ TEST(Reader, ReadsALineOfAMillionMarkers) {
 
 // The longest line is read; one byte more ends the reading at that line, whatever follows.
 TEST(Reader, RefusesALineLongerThanTheMostALineMayHold) {
-    const std::string longest(preduokin::kMaxLineBytes, 'x');
+    const std::string longest(readers::kMaxLineBytes, 'x');
     std::vector<std::string> messages;
     read_text(longest + "\n" + longest + "x\nf a 0 0 1 1 1\n", messages);
     EXPECT_EQ(joined(messages),

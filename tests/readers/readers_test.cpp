@@ -167,7 +167,7 @@ const Convention kConventions[] = {
      "marker 1 chr : x=1.0000\nf a - - M 0: x/x\nf b - - M 0: -/-\n", ""},
     {"a first line of column names, comments, CRLF and ^Z",
      "FAM ID FA MO SEX AFF M1a M1b\r\n# a comment\r\nf a 0 0 1 1 A B\r\n\x1a", nullptr,
-     "marker 1 chr : A=0.5000 B=0.5000\nf a - - M 0: A/B\n", ""},
+     "marker M1 chr : A=0.5000 B=0.5000\nf a - - M 0: A/B\n", ""},
     {"a parent without a line of their own", "f c dad mum 1 1 1 2\n", nullptr,
      "marker 1 chr : 1=0.5000 2=0.5000\nf c dad mum M 0: 1/2\nf dad - - M 1: -/-\n"
      "f mum - - F 1: -/-\n",
@@ -190,7 +190,68 @@ const Convention kConventions[] = {
      "marker 1 chr : 10=0.5000 2=0.2500 A=0.2500\nf a - - M 0: 10/A\nf b - - M 0: 2/10\n", ""},
     {"--missing makes a number missing and 0 an allele", "f a 0 0 1 1 9 9\nf b 0 0 1 1 0 1\n", "9",
      "marker 1 chr : 0=0.5000 1=0.5000\nf a - - M 0: -/-\nf b - - M 0: 0/1\n", ""},
+    {"every spelling of 0 missing while 0 is", "f a 0 0 1 1 00 -0\nf b 0 0 1 1 +0 000\n", nullptr,
+     "marker 1 chr : =1.0000\nf a - - M 0: -/-\nf b - - M 0: -/-\n", ""},
+    {"sexes x and ? unknown", "f a 0 0 x 1 1 1\nf b 0 0 ? 1 1 1\n", nullptr,
+     "marker 1 chr : 1=1.0000\nf a - - U 0: 1/1\nf b - - U 0: 1/1\n", ""},
+    {"column names name the markers",
+     "fam id fa mo sex aff D1S1_a D1S1_b M1a M1b rs5.1 rs5.2 rs6-A rs6-B k k u v\n"
+     "f a 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n",
+     nullptr,
+     "marker D1S1 chr : 1=1.0000\nmarker M1 chr : 1=1.0000\nmarker rs5 chr : 1=1.0000\n"
+     "marker rs6 chr : 1=1.0000\nmarker k chr : 1=1.0000\nmarker u chr : 1=1.0000\n"
+     "f a - - M 0: 1/1 1/1 1/1 1/1 1/1 1/1\n",
+     ""},
 };
+
+// A line of column names that does not match the person lines names no marker, with a warning;
+// a parent x is unknown in MERLIN's files unless the family has a person x.
+TEST_F(Readers, ColumnNamesThatDoNotMatchAndMerlinsX) {
+    readers::Warnings warnings;
+    const std::string ped = file("n.txt", "fam id fa mo sex aff m1 m1\nf a 0 0 1 1 1 1 2 2\n");
+    EXPECT_EQ(dump(readers::read_pre_makeped(ped, {}, warnings)),
+              "marker 1 chr : 1=1.0000\nmarker 2 chr : 2=1.0000\nf a - - M 0: 1/1 2/2\n");
+    EXPECT_EQ(warnings_text(warnings),
+              ped +
+                  ":1: the line of column names has 8 columns, where the person lines have 10: "
+                  "the markers are numbered 1, 2, ...\n");
+    warnings.clear();
+    file("x.dat", "M m1\n");
+    file("x.ped", "f a x x 1 1/1\nf b x x 2 1/2\nf c a b 1 1/1\ng x 0 0 1 2/2\ng y x 0 1 2/2\n");
+    EXPECT_EQ(dump(readers::read_merlin({path("x.dat"), path("x.ped"), "", ""}, {}, warnings)),
+              "marker m1 chr : 1=0.5000 2=0.5000\nf a - - M 0: 1/1\nf b - - F 0: 1/2\n"
+              "f c a b M 0: 1/1\ng x - - M 0: 2/2\ng y x y-mother M 0: 2/2\n"
+              "g y-mother - - F 2: -/-\n");
+}
+
+// A carriage return at the end of a block and its newline at the start of the next end one
+// line; an input longer than its limit is refused.
+TEST_F(Readers, LinesAcrossBlocksAndTheLimitOfAnInput) {
+    const std::string first = "f a 0 0 1 1 1 2 " + std::string((std::size_t{1} << 20) - 17, ' ');
+    ASSERT_EQ(first.size(), (std::size_t{1} << 20) - 1);
+    readers::Warnings warnings;
+    const std::string ped = file("b.txt", first + "\r\nf b 0 0 2 1 1 1\r\n");
+    EXPECT_EQ(dump(readers::read_pre_makeped(ped, {}, warnings)),
+              "marker 1 chr : 1=0.7500 2=0.2500\nf a - - M 0: 1/2\nf b - - F 0: 1/1\n");
+
+    // Its first line comes within 1 MiB, the rest does not; and the same file read one line at
+    // the most.
+    for (const auto& [bytes, most_lines] : {std::pair{std::size_t{1} << 20, readers::kMaxLines},
+                                            std::pair{readers::kMaxInputBytes, std::size_t{1}}}) {
+        std::FILE* in = std::fopen(ped.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        readers::LineReader lines(in, bytes, most_lines);
+        std::string_view line;
+        EXPECT_EQ(lines.next(line), readers::LineRead::kLine);
+        EXPECT_EQ(lines.next(line), readers::LineRead::kTooMuch);
+        std::fclose(in);
+    }
+    std::FILE* in = std::fopen(ped.c_str(), "rb");
+    EXPECT_EQ(readers::LineReader(in).fault(readers::LineRead::kTooMuch),
+              "the file holds more than 16 GiB (17179869184 bytes) or 2147483647 lines, the most "
+              "a file may hold; the file is read no further");
+    std::fclose(in);
+}
 
 TEST_F(Readers, ConventionsAndRepairs) {
     for (const Convention& c : kConventions) {
@@ -279,7 +340,7 @@ TEST_F(Readers, EveryFaultOfAFileIsNamed) {
     file("m.dat", "M m1\nQ q\nM\nM m2\n");
     file("m.ped", "f a 0 0 1 1 1\n");
     EXPECT_EQ(dump(readers::read_merlin({path("m.dat"), path("m.ped"), "", ""}, {}, warnings)),
-              "error: " + path("m.dat") + ":2: item Q, where A, T, C, Z, M, S or E stand\nerror: " +
+              "error: " + path("m.dat") + ":2: item Q, where A, T, C, M, S or E stand\nerror: " +
                   path("m.dat") + ":3: item M without a name");
     file("p.map", "1 m1 0 10\n1 m2\n1 m3 0 x\n");
     EXPECT_EQ(dump(readers::read_plink(path("p"), {}, warnings)),
