@@ -120,15 +120,22 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     if (const std::string message = corvane::directory_in_the_way(names); !message.empty()) {
         throw std::runtime_error(message);
     }
+    if (!solar_dir.empty()) {
+        struct stat status {};
+        if (::mkdir(solar_dir.c_str(), 0755) != 0 && errno != EEXIST) {
+            throw failure(solar_dir, "cannot make the directory");
+        }
+        if (::stat(solar_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            errno = ENOTDIR;
+            throw failure(solar_dir, "cannot make the directory");
+        }
+    }
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, prefix));
     for (std::size_t k = 0; k < 4; ++k) text_.emplace_back(open_text(names[k], *staging_[0]));
     put(text_[kIbd].get(), kIbdHeader, kIbd);
     put(text_[kKin].get(), kKinHeader, kKin);
     put(text_[kTsv].get(), kTsvHeader, kTsv);
     if (solar_dir.empty()) return;
-    if (::mkdir(solar_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw failure(solar_dir, "cannot make the directory");
-    }
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, solar_dir + "/"));
     text_.emplace_back(open_text(names[4], *staging_[1]));
     put(text_.back().get(), solar_pedigree_text(study), text_.size() - 1);

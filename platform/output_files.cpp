@@ -162,7 +162,7 @@ StagingDirectory::StagingDirectory(Temporaries& temporaries, const std::string& 
     for (int attempt = 0; attempt < kKeepAttempts; ++attempt) {
         path_ = stem + kStagingInfix + "XXXXXX";
         if (!temporaries.create_directory(path_)) {
-            throw std::runtime_error(failure("cannot make a directory beside", stem));
+            throw std::runtime_error(failure("cannot make a staging directory", path_));
         }
         fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) continue;
