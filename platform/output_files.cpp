@@ -230,12 +230,16 @@ std::string directory_in_the_way(const std::vector<std::string>& names) {
 
 std::string move_into_place(const std::vector<std::string>& temporaries,
                             const std::vector<std::string>& names) {
-    const DirectoryLocks locks(names);
-    // A directory in a file's place would stop its rename after others had been renamed.
-    if (std::string message = directory_in_the_way(names); !message.empty()) return message;
-    // The set is replaced whole or not at all, whatever signal comes while it is.
-    const HeldSignals held;
-    return replace_all(names, temporaries);
+    try {
+        const DirectoryLocks locks(names);
+        // A directory in a file's place would stop its rename after others had been renamed.
+        if (std::string message = directory_in_the_way(names); !message.empty()) return message;
+        // The set is replaced whole or not at all, whatever signal comes while it is.
+        const HeldSignals held;
+        return replace_all(names, temporaries);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
 }
 
 std::string write_outputs(const std::vector<OutputFile>& files) {
