@@ -12,10 +12,10 @@ namespace duoscan {
 
 /// What one family at one marker adds to each file.
 struct Chunk {
-    std::string ibd;       ///< PREFIX.ibd rows
-    std::string kin;       ///< PREFIX.kin rows
-    std::string tsv;       ///< PREFIX.tsv rows
-    std::string solar;     ///< the rows of DIR/ibd.<marker>.gz, when SOLAR's are asked for
+    std::string ibd;        ///< PREFIX.ibd rows
+    std::string kin;        ///< PREFIX.kin rows
+    std::string tsv;        ///< PREFIX.tsv rows
+    std::string solar;      ///< the rows of DIR/ibd.<marker>.gz, when SOLAR's are asked for
     std::string left_out;   ///< "family F, marker M: why" when the family is left out
     std::size_t rows = 0;   ///< the rows written
     bool computed = false;  ///< the rows hold the marker's values, not the pedigree's alone

@@ -81,8 +81,7 @@ int OutputSet::create(const std::string& path, const corvane::StagingDirectory& 
     return fd;
 }
 
-std::FILE* OutputSet::open_text(const std::string& path,
-                                const corvane::StagingDirectory& staging) {
+std::FILE* OutputSet::open_text(const std::string& path, const corvane::StagingDirectory& staging) {
     const int fd = create(path, staging);
     ::fchmod(fd, 0644);
     std::FILE* file = ::fdopen(fd, "w");
@@ -104,7 +103,9 @@ void OutputSet::make_temporary(const std::string& path, const corvane::StagingDi
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
                      const readers::Study& study) {
     std::vector<std::string> names;
-    for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) names.push_back(prefix + extension);
+    for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) {
+        names.push_back(prefix + extension);
+    }
     if (!solar_dir.empty()) {
         names.push_back(solar_dir + "/pedigree.csv");
         std::set<std::string> seen;

@@ -158,8 +158,8 @@ class Scan {
                 observed_values(family, work.plan, marker, m, expected, inner());
             const bool left_out = !observed.fault.empty();
             // A family left out at the marker keeps its rows, with what the pedigree alone gives.
-            chunk = format_rows(family, work.plan, marker, left_out ? expected : observed,
-                                expected, solar_, left_out);
+            chunk = format_rows(family, work.plan, marker, left_out ? expected : observed, expected,
+                                solar_, left_out);
             // Compressed here, on the thread that computed it.
             if (!chunk.solar.empty()) chunk.solar = gzip_member(chunk.solar);
             if (left_out) {
@@ -183,8 +183,8 @@ class Scan {
     const std::size_t window_;
     // Threads for one task's pairs: the share of -j when there are fewer tasks than threads.
     const std::size_t inner_;
-    std::vector<std::unique_ptr<FamilyWork>> work_;  // by family; made at its first task
-    std::vector<Chunk> chunks_;                      // task t's at t % window_
+    std::vector<std::unique_ptr<FamilyWork>> work_;      // by family; made at its first task
+    std::vector<Chunk> chunks_;                          // task t's at t % window_
     std::unique_ptr<std::atomic<bool>[]> ready_chunks_;  // by slot: its chunk is computed
     std::mutex lock_;
     std::condition_variable ready_;     // the window moved on, or the run stopped

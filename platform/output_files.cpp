@@ -204,8 +204,8 @@ DirectoryLocks::DirectoryLocks(const std::vector<std::string>& paths) {
     std::sort(held.begin(), held.end());
     for (std::size_t k = 0; k < held.size(); ++k) {
         const auto& [device, inode, fd] = held[k];
-        const bool again = k > 0 && std::get<0>(held[k - 1]) == device &&
-                           std::get<1>(held[k - 1]) == inode;
+        const bool again =
+            k > 0 && std::get<0>(held[k - 1]) == device && std::get<1>(held[k - 1]) == inode;
         if (!again) {
             while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
             }

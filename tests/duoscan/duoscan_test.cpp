@@ -353,14 +353,14 @@ TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
 TEST_F(Duoscan, TheOldSetStaysWholeWhenTheNewCannotBePutInPlace) {
     write("study.txt", kStudy);
     ASSERT_EQ(run(duoscan("--solar solar study.txt")), 0) << text("console.txt");
-    const std::vector<std::string> kFiles = {"duoscan.err", "duoscan.ibd", "duoscan.kin",
+    const std::vector<std::string> kFiles = {"duoscan.err", "duoscan.ibd",    "duoscan.kin",
                                              "duoscan.tsv", "solar/ibd.1.gz", "solar/pedigree.csv"};
     for (const std::string& name : kFiles) write(name, "old " + name + "\n");
     const auto old_set_is_whole = [&] {
         for (const std::string& name : kFiles) EXPECT_EQ(text(name), "old " + name + "\n");
-        EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd",
-                                                           "duoscan.kin", "duoscan.tsv", "solar",
-                                                           "study.txt"}));
+        EXPECT_EQ(entries(dir_),
+                  (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
+                                            "duoscan.tsv", "solar", "study.txt"}));
         EXPECT_EQ(entries(dir_ / "solar"),
                   (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
     };
@@ -402,8 +402,8 @@ TEST_F(Duoscan, NoTemporaryOutlivesTheNextRun) {
               0)
         << text("console.txt");
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                                       "duoscan.tmp-live00", "duoscan.tsv",
-                                                       "solar", "study.txt"}));
+                                                       "duoscan.tmp-live00", "duoscan.tsv", "solar",
+                                                       "study.txt"}));
     EXPECT_EQ(entries(dir_ / "solar"),
               (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
 }
@@ -420,9 +420,9 @@ TEST_F(Duoscan, TwoRunsWithOnePrefixLeaveOneRunsSet) {
     ASSERT_EQ(run(duoscan("-o a a.txt") + " && " + duoscan("-o b b.txt")), 0);
     ASSERT_EQ(run("{ ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
                   "LD_PRELOAD=" +
-                  shell_quoted(INTERPOSE_LIB) +
-                  " CORVANE_TEST_FAULT='rename 2 PAUSE' " + duoscan("-o both a.txt") +
-                  " & } && sleep 0.1 && " + duoscan("-o both b.txt") + " && wait"),
+                  shell_quoted(INTERPOSE_LIB) + " CORVANE_TEST_FAULT='rename 2 PAUSE' " +
+                  duoscan("-o both a.txt") + " & } && sleep 0.1 && " + duoscan("-o both b.txt") +
+                  " && wait"),
               0)
         << text("console.txt");
     const std::string winner = text("both.ibd") == text("a.ibd") ? "a" : "b";
