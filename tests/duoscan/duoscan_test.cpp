@@ -1,7 +1,7 @@
 // duoscan run as a user runs it, in a fresh temporary directory: one study in its three input
 // layouts gives one .ibd; every marker's rows agree with preduokin --marker K followed by
 // duokin --engine builtin (on the X too, where two men sharing their X are written as P2); and
-// SOLAR's files, decompressed and joined through pedindex.out, give the .ibd's values.
+// SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's values.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -226,12 +226,7 @@ TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
     std::string line;
     std::getline(pedigree, line);
     EXPECT_EQ(line, "FAMID,ID,FA,MO,SEX");
-    while (std::getline(pedigree, line)) family_of[line.substr(line.find(',') + 1)] = line;
-    EXPECT_EQ(family_of.size(), 19U);
-    family_of.clear();
-    std::istringstream again(text("solar/pedigree.csv"));
-    std::getline(again, line);
-    while (std::getline(again, line)) {
+    while (std::getline(pedigree, line)) {
         std::istringstream fields(line);
         std::string family;
         std::string id;
@@ -239,6 +234,7 @@ TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
         std::getline(fields, id, ',');
         family_of[id] = family;
     }
+    EXPECT_EQ(family_of.size(), 19U);
     for (const std::string marker : {"1", "2"}) {
         SCOPED_TRACE(marker);
         ASSERT_EQ(run("gzip -dc solar/ibd." + marker + ".gz > solar.txt"), 0);
