@@ -82,7 +82,10 @@ class Scan {
             written_ = task + 1;
             // Every task of a family is written by its last marker's.
             if (written_ % markers_ == 0) work_[task / markers_].reset();
-            ready_.notify_all();
+            // Helpers that found the window full wake once half of it is free, not at each row.
+            if (waiting_ > 0 && written_ + window_ - next_ >= (window_ + 1) / 2) {
+                ready_.notify_all();
+            }
         }
         progress.clear();
         return summary;
@@ -128,7 +131,9 @@ class Scan {
                 return next_++;
             }
             if (!wait) return std::nullopt;
+            ++waiting_;
             ready_.wait(lock);
+            --waiting_;
         }
     }
 
@@ -191,6 +196,7 @@ class Scan {
     std::condition_variable finished_;  // a chunk computed
     std::size_t next_ = 0;
     std::size_t written_ = 0;
+    std::size_t waiting_ = 0;  // helpers waiting for room in the window
     bool stop_ = false;
     std::exception_ptr failure_;
     std::atomic<std::size_t> tasks_done_ = 0;
