@@ -1,7 +1,9 @@
 // duocheck: every pair of members of each family tested over many markers against the
 // relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel and PREFIX.svg.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "outputs.h"
 #include "pair_test.h"
 #include "program_frame.h"
+#include "standard_descriptors.h"
 #include "study_input.h"
 #include "study_panel.h"
 #include "svg.h"
@@ -93,7 +96,12 @@ int check(const Options& o) {
         return 1;
     }
     print_summary(data, pairs, results, o);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "duocheck: cannot write the standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -104,6 +112,11 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status =
             corvane::answer_before_run(command_line.action, texts, command_line.problem)) {
         return *status;
+    }
+    if (!corvane::open_standard_descriptors()) {
+        std::fprintf(stderr, "duocheck: cannot open /dev/null for a closed standard stream: %s\n",
+                     std::strerror(errno));
+        return 1;
     }
     return corvane::guarded_run(
         "duocheck", [&] { return check(command_line.options); }, false);

@@ -56,14 +56,6 @@ void append_each(std::string& out, char separator,
     }
 }
 
-void append_padded(std::string& out, long long value, std::size_t width) {
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    const auto length = static_cast<std::size_t>(end - digits);
-    if (length < width) out.append(width - length, ' ');
-    out.append(digits, length);
-}
-
 std::string position_text(const readers::StudyMarker& marker) {
     if (!marker.has_position) return "NA";
     char text[32];
@@ -88,9 +80,10 @@ void reserve_rows(Chunk& chunk, const readers::StudyFamily& family, const Family
 
 Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
                   const readers::StudyMarker& marker, const FamilyValues& observed,
-                  const FamilyValues& expected, bool solar, int first_ibdid) {
+                  const FamilyValues& expected, bool solar, bool left_out) {
     Chunk chunk;
     chunk.rows = observed.rows.size();
+    chunk.computed = !left_out;
     const std::string chromosome = marker.chromosome.empty() ? "NA" : marker.chromosome;
     const std::string where = "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
     const std::string name = " " + marker.name;
@@ -123,71 +116,62 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             chunk.tsv += tsv_head;
             chunk.tsv += id2;
             chunk.tsv += where;
-            append_each(chunk.tsv, '\t', shared);
-            for (const double v : {p[1] / 2 + p[2], e[0], e[1], e[2]}) {
+            if (left_out) {
+                chunk.tsv += "\tNA\tNA\tNA\tNA";
+            } else {
+                append_each(chunk.tsv, '\t', shared);
+                chunk.tsv += '\t';
+                append(chunk.tsv, fixed_text<kDecimals>(p[1] / 2 + p[2]));
+            }
+            for (const double v : {e[0], e[1], e[2]}) {
                 chunk.tsv += '\t';
                 append(chunk.tsv, fixed_text<kDecimals>(v));
             }
             chunk.tsv += '\n';
 
-            if (!solar) continue;
+            if (!solar || left_out) continue;
             // SOLAR takes a pair it is not given as sharing nothing; the diagonal is always there.
             std::string values;
-            values += ' ';
+            values += ',';
             append(values, fixed_text<kSolarDecimals>(p[1] / 2 + p[2]));
-            values += "  ";
+            values += ',';
             append(values, fixed_text<kSolarDecimals>(p[2]));
-            if (a != b && values == " 0.0000000  0.0000000") continue;
-            append_padded(chunk.solar, first_ibdid + plan.written[a], 5);
-            chunk.solar += ' ';
-            append_padded(chunk.solar, first_ibdid + plan.written[b], 5);
-            chunk.solar += ' ';
-            chunk.solar += values;
-            chunk.solar += '\n';
+            if (a != b && values == ",0.0000000,0.0000000") continue;
+            chunk.solar += id1 + ',' + id2 + values + '\n';
+        }
+    }
+    if (solar && left_out) {
+        chunk.solar = solar_unknown_rows(family);
+    } else if (solar) {
+        // Persons not written (parents a repair added) are in SOLAR's pedigree all the same.
+        for (std::size_t k = 0; k < family.persons.size(); ++k) {
+            if (std::find(plan.written.begin(), plan.written.end(), static_cast<int>(k)) ==
+                plan.written.end()) {
+                chunk.solar += family.persons[k].id + ',' + family.persons[k].id + ",-1,-1\n";
+            }
         }
     }
     return chunk;
 }
 
-std::string pedindex_text(const readers::Study& study) {
-    std::string text;
-    int first = 1;
-    for (std::size_t f = 0; f < study.families.size(); ++f) {
-        const readers::StudyFamily& family = study.families[f];
-        const std::size_t n = family.persons.size();
-        // Parents may stand after their children; a generation is one more than the parents'.
-        std::vector<int> generation(n, 0);
-        for (std::size_t round = 0; round < n; ++round) {
-            bool changed = false;
-            for (std::size_t k = 0; k < n; ++k) {
-                const readers::StudyPerson& p = family.persons[k];
-                if (p.father == -1) continue;
-                const int g = std::max(generation[p.father], generation[p.mother]) + 1;
-                if (g != generation[k]) {
-                    generation[k] = g;
-                    changed = true;
-                }
-            }
-            if (!changed) break;
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            const readers::StudyPerson& p = family.persons[k];
-            append_padded(text, first + static_cast<int>(k), 5);
-            text += ' ';
-            append_padded(text, p.father == -1 ? 0 : first + p.father, 5);
-            text += ' ';
-            append_padded(text, p.mother == -1 ? 0 : first + p.mother, 5);
-            text += ' ';
+std::string solar_unknown_rows(const readers::StudyFamily& family) {
+    std::string rows;
+    for (const readers::StudyPerson& p : family.persons) rows += p.id + ',' + p.id + ",-1,-1\n";
+    return rows;
+}
+
+std::string solar_pedigree_text(const readers::Study& study) {
+    std::string text = "FAMID,ID,FA,MO,SEX\n";
+    for (const readers::StudyFamily& family : study.families) {
+        for (const readers::StudyPerson& p : family.persons) {
+            text += family.id + ',' + p.id + ',';
+            text += p.father == -1 ? "0" : family.persons[p.father].id;
+            text += ',';
+            text += p.mother == -1 ? "0" : family.persons[p.mother].id;
+            text += ',';
             text += p.sex == readers::Sex::kMale ? '1' : p.sex == readers::Sex::kFemale ? '2' : '0';
-            text += ' ';
-            append_padded(text, 0, 5);
-            text += ' ';
-            append_padded(text, static_cast<long long>(f) + 1, 5);
-            text += ' ';
-            append_padded(text, generation[k], 5);
-            text += ' ' + family.id + ' ' + p.id + '\n';
+            text += '\n';
         }
-        first += static_cast<int>(n);
     }
     return text;
 }

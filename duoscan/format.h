@@ -12,12 +12,13 @@ namespace duoscan {
 
 /// What one family at one marker adds to each file.
 struct Chunk {
-    std::string ibd;       ///< PREFIX.ibd rows
-    std::string kin;       ///< PREFIX.kin rows
-    std::string tsv;       ///< PREFIX.tsv rows
-    std::string solar;     ///< the rows of DIR/ibd.<marker>.gz, when SOLAR's are asked for
-    std::string left_out;  ///< "family F, marker M: why" when the family is left out
-    std::size_t rows = 0;  ///< the rows written
+    std::string ibd;        ///< PREFIX.ibd rows
+    std::string kin;        ///< PREFIX.kin rows
+    std::string tsv;        ///< PREFIX.tsv rows
+    std::string solar;      ///< the rows of DIR/ibd.<marker>.gz, when SOLAR's are asked for
+    std::string left_out;   ///< "family F, marker M: why" when the family is left out
+    std::size_t rows = 0;   ///< the rows written
+    bool computed = false;  ///< the rows hold the marker's values, not the pedigree's alone
 };
 
 /// The header lines of PREFIX.ibd, PREFIX.kin and PREFIX.tsv.
@@ -26,14 +27,22 @@ inline constexpr const char* kKinHeader = "FAMILY ID1 ID2 MARKER KINSHIP\n";
 inline constexpr const char* kTsvHeader =
     "family\tid1\tid2\tmarker\tchromosome\tposition\tp0\tp1\tp2\tpihat\te0\te1\te2\n";
 
+/// The first line of each SOLAR matrix: its persons named by ID, as SOLAR reads them.
+inline constexpr const char* kSolarHeader = "id1,id2,matrix1,matrix2\n";
+
 /// The rows of family at marker: observed values with the expected ones beside them in the
-/// table; SOLAR rows (numbered from first_ibdid by position) only when solar is set.
+/// table; SOLAR rows, keyed by ID, only when solar is set. A family left out at the marker
+/// (left_out) has its expected values in .ibd and .kin, NA for the observed in the table, and
+/// SOLAR's "no information" (-1) for each person with themself.
 Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
                   const readers::StudyMarker& marker, const FamilyValues& observed,
-                  const FamilyValues& expected, bool solar, int first_ibdid);
+                  const FamilyValues& expected, bool solar, bool left_out);
 
-/// SOLAR's pedindex.out: IBDID, father's and mother's IBDID (0 a founder), sex (1, 2; 0
-/// unknown), MZ twin (0), pedigree number, generation (0 a founder), family and person label.
-std::string pedindex_text(const readers::Study& study);
+/// SOLAR's rows for family when nothing is known at a marker: each person with themself, -1.
+std::string solar_unknown_rows(const readers::StudyFamily& family);
+
+/// SOLAR's pedigree file, comma-separated with a header: family, person, father, mother (0 a
+/// founder), sex (1, 2; 0 unknown), every person, added parents too.
+std::string solar_pedigree_text(const readers::Study& study);
 
 }  // namespace duoscan

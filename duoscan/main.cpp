@@ -1,7 +1,9 @@
 // duoscan: every marker of a pedigree file, every pair of every family, computed by the
 // builtin engine and written with the file's own names in the layouts analysis programs read.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "program_frame.h"
 #include "progress.h"
 #include "run.h"
+#include "standard_descriptors.h"
 #include "study_input.h"
 
 namespace {
@@ -55,6 +58,11 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status =
             corvane::answer_before_run(command_line.action, texts, command_line.problem)) {
         return *status;
+    }
+    if (!corvane::open_standard_descriptors()) {
+        std::fprintf(stderr, "duoscan: cannot open /dev/null for a closed standard stream: %s\n",
+                     std::strerror(errno));
+        return 1;
     }
     return corvane::guarded_run(
         "duoscan", [&] { return scan(command_line.options); }, true);

@@ -57,7 +57,7 @@ std::string help_text() {
            "\n"
            "Options:\n"
            "  -o, --output PREFIX    write PREFIX.ibd, .kin, .tsv, .err (default duoscan)\n"
-           "  --solar DIR            also write SOLAR's DIR/ibd.<marker>.gz and DIR/pedindex.out\n"
+           "  --solar DIR            also write SOLAR's DIR/ibd.<marker>.gz and DIR/pedigree.csv\n"
            "  -j, --jobs N           N threads (0: one a processor; default 1); the files do\n"
            "                         not depend on N\n"
            "  --founder-frequencies  count frequencies over the typed founders (default: over\n"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -19,6 +20,28 @@ enum TextFile { kIbd, kKin, kTsv, kErr };
 
 std::runtime_error failure(const std::string& path, const char* what) {
     return std::runtime_error(path + ": " + what + ": " + std::strerror(errno));
+}
+
+// SOLAR's matrices name a person by ID alone, one column of a comma-separated line.
+void check_solar_ids(const readers::Study& study) {
+    std::map<std::string, const std::string*> family_of;
+    for (const readers::StudyFamily& family : study.families) {
+        for (const readers::StudyPerson& p : family.persons) {
+            if (p.id.find_first_of(",\"") != std::string::npos ||
+                family.id.find_first_of(",\"") != std::string::npos) {
+                throw std::runtime_error("--solar: person " + p.id + " of family " + family.id +
+                                         ": SOLAR's comma-separated files cannot hold a comma "
+                                         "or quote in a name");
+            }
+            const auto [at, fresh] = family_of.emplace(p.id, &family.id);
+            if (!fresh && *at->second != family.id) {
+                throw std::runtime_error("--solar: person " + p.id + " is in families " +
+                                         *at->second + " and " + family.id +
+                                         "; SOLAR's matrices name a person by ID alone, so IDs "
+                                         "must differ across families");
+            }
+        }
+    }
 }
 
 std::string solar_name(const std::string& marker) {
@@ -50,16 +73,16 @@ std::string gzip_member(std::string_view text) {
     return member;
 }
 
-int OutputSet::create(const std::string& path) {
-    std::string temporary = path + ".tmp-XXXXXX";
+int OutputSet::create(const std::string& path, const corvane::StagingDirectory& staging) {
+    std::string temporary = staging.path() + "/" + path.substr(path.rfind('/') + 1) + ".XXXXXX";
     const int fd = temporaries_.create(temporary);
     if (fd < 0) throw failure(path, "cannot create");
     files_.push_back({path, temporary});
     return fd;
 }
 
-std::FILE* OutputSet::open_text(const std::string& path) {
-    const int fd = create(path);
+std::FILE* OutputSet::open_text(const std::string& path, const corvane::StagingDirectory& staging) {
+    const int fd = create(path, staging);
     ::fchmod(fd, 0644);
     std::FILE* file = ::fdopen(fd, "w");
     if (file == nullptr) {
@@ -69,38 +92,59 @@ std::FILE* OutputSet::open_text(const std::string& path) {
     return file;
 }
 
-void OutputSet::make_temporary(const std::string& path) {
-    const int fd = create(path);
+void OutputSet::make_temporary(const std::string& path, const corvane::StagingDirectory& staging,
+                               const std::string& text) {
+    const int fd = create(path, staging);
     const bool made = ::fchmod(fd, 0644) == 0;
     if (::close(fd) != 0 || !made) throw failure(path, "cannot create");
+    append_solar(files_.size() - 1 - solar_first_, text);
 }
 
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
                      const readers::Study& study) {
+    std::vector<std::string> names;
     for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) {
-        text_.emplace_back(open_text(prefix + extension));
+        names.push_back(prefix + extension);
     }
+    if (!solar_dir.empty()) {
+        names.push_back(solar_dir + "/pedigree.csv");
+        std::set<std::string> seen;
+        for (const readers::StudyMarker& marker : study.markers) {
+            names.push_back(solar_dir + "/" + solar_name(marker.name));
+            if (!seen.insert(names.back()).second) {
+                throw std::runtime_error(names.back() + ": two markers would write this one file");
+            }
+        }
+        check_solar_ids(study);
+    }
+    // Found now rather than after the scan, and found again when the files are moved.
+    if (const std::string message = corvane::directory_in_the_way(names); !message.empty()) {
+        throw std::runtime_error(message);
+    }
+    if (!solar_dir.empty()) {
+        struct stat status {};
+        if (::mkdir(solar_dir.c_str(), 0755) != 0 && errno != EEXIST) {
+            throw failure(solar_dir, "cannot make the directory");
+        }
+        if (::stat(solar_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            errno = ENOTDIR;
+            throw failure(solar_dir, "cannot make the directory");
+        }
+    }
+    staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, prefix));
+    for (std::size_t k = 0; k < 4; ++k) text_.emplace_back(open_text(names[k], *staging_[0]));
     put(text_[kIbd].get(), kIbdHeader, kIbd);
     put(text_[kKin].get(), kKinHeader, kKin);
     put(text_[kTsv].get(), kTsvHeader, kTsv);
     if (solar_dir.empty()) return;
-    std::set<std::string> names;
-    for (const readers::StudyMarker& marker : study.markers) {
-        if (!names.insert(solar_name(marker.name)).second) {
-            throw std::runtime_error(solar_dir + "/" + solar_name(marker.name) +
-                                     ": two markers would write this one file");
-        }
-    }
-    if (::mkdir(solar_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw failure(solar_dir, "cannot make the directory");
-    }
-    text_.emplace_back(open_text(solar_dir + "/pedindex.out"));
-    put(text_.back().get(), pedindex_text(study), text_.size() - 1);
+    staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, solar_dir + "/"));
+    text_.emplace_back(open_text(names[4], *staging_[1]));
+    put(text_.back().get(), solar_pedigree_text(study), text_.size() - 1);
     solar_first_ = files_.size();
-    for (const readers::StudyMarker& marker : study.markers) {
-        make_temporary(solar_dir + "/" + solar_name(marker.name));
+    const std::string header = gzip_member(kSolarHeader);
+    for (std::size_t m = 0; m < study.markers.size(); ++m) {
+        make_temporary(names[5 + m], *staging_[1], header);
     }
-    solar_written_.assign(study.markers.size(), false);
 }
 
 void OutputSet::put(std::FILE* file, const std::string& text, std::size_t index) {
@@ -134,24 +178,23 @@ void OutputSet::append_solar(std::size_t m, const std::string& member) {
         done += static_cast<std::size_t>(wrote);
     }
     if (::close(fd) != 0) throw failure(file.path, "cannot write");
-    solar_written_[m] = true;
 }
 
 void OutputSet::commit() {
     for (std::size_t k = 0; k < text_.size(); ++k) {
         if (std::fclose(text_[k].release()) != 0) throw failure(files_[k].path, "cannot write");
     }
-    // A marker no family gave a row must still be a gzip file, of no rows.
-    for (std::size_t m = 0; m < solar_written_.size(); ++m) {
-        if (!solar_written_[m]) append_solar(m, gzip_member(""));
-    }
-    // A signal that comes while the files are renamed waits until they all are.
-    const corvane::HeldSignals held;
+    std::vector<std::string> temporaries;
+    std::vector<std::string> names;
     for (const Temporary& file : files_) {
-        if (std::rename(file.temporary.c_str(), file.path.c_str()) != 0) {
-            throw failure(file.path, "cannot rename into place");
-        }
+        temporaries.push_back(file.temporary);
+        names.push_back(file.path);
     }
+    if (const std::string message = corvane::move_into_place(temporaries, names);
+        !message.empty()) {
+        throw std::runtime_error(message);
+    }
+    for (const auto& staging : staging_) ::rmdir(staging->path().c_str());
     temporaries_.release();
 }
 

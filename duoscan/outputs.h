@@ -1,6 +1,7 @@
-// The files duoscan writes, each through a temporary beside it that is renamed into place only
-// when every file is whole: PREFIX.ibd, PREFIX.kin, PREFIX.tsv, PREFIX.err and, for SOLAR,
-// DIR/pedindex.out and DIR/ibd.<marker>.gz, one gzip member (compressed with zlib) a family.
+// The files duoscan writes, each into a staging directory beside it and renamed into place only
+// when every file is whole, one run's set at a time: PREFIX.ibd, PREFIX.kin, PREFIX.tsv,
+// PREFIX.err and, for SOLAR, DIR/pedigree.csv and DIR/ibd.<marker>.gz, one gzip member
+// (compressed with zlib) a family after the header's.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "format.h"
 #include "model.h"
+#include "output_files.h"
 #include "temporaries.h"
 
 namespace duoscan {
@@ -19,12 +21,12 @@ namespace duoscan {
 /// file to gunzip and zlib. Throws std::bad_alloc when zlib has no memory.
 std::string gzip_member(std::string_view text);
 
-/// The open temporaries of one run; removed unless commit succeeds, and when SIGINT, SIGTERM or
-/// SIGHUP ends the run.
+/// The open temporaries of one run; removed unless commit succeeds, and when SIGINT, SIGTERM,
+/// SIGHUP or SIGQUIT ends the run; those of a killed run go at the next run's start.
 class OutputSet {
   public:
     /// Opens the temporaries for prefix (and solar_dir, when not empty, made if missing) and
-    /// writes the headers and SOLAR's pedindex.out; throws std::runtime_error naming the file.
+    /// writes the headers and SOLAR's pedigree; throws std::runtime_error naming the file.
     OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study);
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
@@ -43,22 +45,23 @@ class OutputSet {
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    /// A new temporary beside path, noted; its descriptor.
-    int create(const std::string& path);
-    /// A temporary beside path for text.
-    std::FILE* open_text(const std::string& path);
-    /// An empty temporary beside path, closed.
-    void make_temporary(const std::string& path);
+    /// A new temporary for path in staging, noted; its descriptor.
+    int create(const std::string& path, const corvane::StagingDirectory& staging);
+    /// A temporary for path in staging, for text.
+    std::FILE* open_text(const std::string& path, const corvane::StagingDirectory& staging);
+    /// A temporary for path in staging holding text, closed.
+    void make_temporary(const std::string& path, const corvane::StagingDirectory& staging,
+                        const std::string& text);
     /// Appends a gzip member to marker m's SOLAR file.
     void append_solar(std::size_t m, const std::string& member);
     /// Writes text to file, the index-th, whose name a failure gives.
     void put(std::FILE* file, const std::string& text, std::size_t index);
 
     corvane::Temporaries temporaries_;  // removes the files unless they were renamed
+    std::vector<std::unique_ptr<corvane::StagingDirectory>> staging_;  // PREFIX's, DIR's
     std::vector<Temporary> files_;
     std::vector<std::unique_ptr<std::FILE, FileCloser>> text_;  // ibd, kin, tsv, err
-    std::size_t solar_first_ = 0;      // files_ index of the first marker's SOLAR file
-    std::vector<bool> solar_written_;  // by marker: a member written
+    std::size_t solar_first_ = 0;  // files_ index of the first marker's SOLAR file
 };
 
 }  // namespace duoscan

@@ -14,24 +14,23 @@
 
 #include "assemble.h"
 #include "format.h"
+#include "outputs.h"
 #include "scan.h"
 
 namespace duoscan {
 
 namespace {
 
-// Families whose rows may wait for the writer at once, by thread.
-constexpr std::size_t kFamiliesPerThread = 1;
+// Family-markers that may be computed ahead of the one the writer waits for, by thread: the
+// rows in memory are those of this many markers, whatever the study's size.
+constexpr std::size_t kTasksPerThread = 4;
 constexpr std::chrono::milliseconds kWait(100);
 
 struct FamilyWork {
     FamilyPlan plan;
-    int first_ibdid = 1;
-    std::array<std::once_flag, 2> once;          // autosomal, X
-    std::array<FamilyValues, 2> expected;        // autosomal, X
-    std::vector<Chunk> chunks;                   // by marker
-    std::unique_ptr<std::atomic<bool>[]> ready;  // by marker: its chunk is computed
-    std::vector<std::string> unsexed;            // persons of unknown sex, whom the X needs
+    std::array<std::once_flag, 2> once;    // autosomal, X
+    std::array<FamilyValues, 2> expected;  // autosomal, X
+    std::vector<std::string> unsexed;      // persons of unknown sex, whom the X needs
 };
 
 class Scan {
@@ -41,13 +40,15 @@ class Scan {
           solar_(solar),
           markers_(study.markers.size()),
           total_(study.families.size() * markers_),
-          window_(kFamiliesPerThread * static_cast<std::size_t>(threads) + 1),
+          window_(kTasksPerThread * static_cast<std::size_t>(threads)),
           inner_(std::max<std::size_t>(
               1, static_cast<std::size_t>(threads) / std::max<std::size_t>(total_, 1))),
           first_x_(static_cast<std::size_t>(
               std::ranges::find_if(study.markers, &readers::StudyMarker::x_linked) -
               study.markers.begin())),
-          work_(study.families.size()) {}
+          work_(study.families.size()),
+          chunks_(window_),
+          ready_chunks_(std::make_unique<std::atomic<bool>[]>(window_)) {}
 
     // The helpers' loop: tasks until none is left or the run stops.
     void help() {
@@ -61,31 +62,35 @@ class Scan {
         }
     }
 
-    // The calling thread's loop: writes each family when whole, computing while it waits.
+    // The calling thread's loop: writes each family-marker in order as soon as it is computed,
+    // computing while it waits.
     ScanSummary write(OutputSet& outputs, Progress& progress) {
         ScanSummary summary;
-        for (std::size_t f = 0; f < work_.size(); ++f) {
-            prepare(f + window_);
-            // Each marker's rows go out as soon as those before them have: memory holds the
-            // chunks computed out of order, not a family's every marker.
-            for (std::size_t m = 0; m < markers_; ++m) {
-                wait_for(*work_[f], m, progress);
-                Chunk& chunk = work_[f]->chunks[m];
-                outputs.write(chunk, m);
-                if (chunk.rows == 0) {
-                    ++summary.left_out;
-                } else {
-                    ++summary.computed;
-                    summary.rows += chunk.rows;
-                }
-                if (!chunk.left_out.empty()) {
-                    progress.clear();
-                    std::fprintf(stderr, "duoscan: %s\n", chunk.left_out.c_str());
-                }
-                // Moved out to be freed: assigning an empty chunk would keep the strings' memory.
-                const Chunk written = std::move(chunk);
+        for (std::size_t task = 0; task < total_; ++task) {
+            const std::size_t slot = task % window_;
+            wait_for(slot, progress);
+            // Moved out to be freed: assigning an empty chunk would keep the strings' memory.
+            const Chunk chunk = std::move(chunks_[slot]);
+            ready_chunks_[slot] = false;
+            outputs.write(chunk, task % markers_);
+            if (chunk.computed) {
+                ++summary.computed;
+                summary.rows += chunk.rows;
+            } else {
+                ++summary.left_out;
             }
-            work_[f].reset();
+            if (!chunk.left_out.empty()) {
+                progress.clear();
+                std::fprintf(stderr, "duoscan: %s\n", chunk.left_out.c_str());
+            }
+            const std::lock_guard lock(lock_);
+            written_ = task + 1;
+            // Every task of a family is written by its last marker's.
+            if (written_ % markers_ == 0) work_[task / markers_].reset();
+            // Helpers that found the window full wake once half of it is free, not at each row.
+            if (waiting_ > 0 && written_ + window_ - next_ >= (window_ + 1) / 2) {
+                ready_.notify_all();
+            }
         }
         progress.clear();
         return summary;
@@ -99,15 +104,15 @@ class Scan {
     }
 
   private:
-    // Computes tasks, or waits, until marker m of work is computed.
-    void wait_for(const FamilyWork& work, std::size_t m, Progress& progress) {
-        while (!work.ready[m]) {
+    // Computes tasks, or waits, until the chunk of slot is computed.
+    void wait_for(std::size_t slot, Progress& progress) {
+        while (!ready_chunks_[slot]) {
             if (const std::optional<std::size_t> task = take(false)) {
                 compute(*task);
             } else {
                 std::unique_lock lock(lock_);
                 finished_.wait_for(lock, kWait,
-                                   [&] { return work.ready[m] || failure_ != nullptr; });
+                                   [&] { return ready_chunks_[slot] || failure_ != nullptr; });
                 if (failure_) std::rethrow_exception(failure_);
             }
             progress.update(tasks_done_, total_, rows_done_);
@@ -116,32 +121,27 @@ class Scan {
 
     int inner() const { return static_cast<int>(inner_); }
 
-    // Makes the families before limit ready for their tasks.
-    void prepare(std::size_t limit) {
-        const std::lock_guard lock(lock_);
-        for (limit = std::min(limit, work_.size()); prepared_ < limit; ++prepared_) {
-            auto work = std::make_unique<FamilyWork>();
-            work->plan = plan_family(study_.families[prepared_]);
-            for (const readers::StudyPerson& p : study_.families[prepared_].persons) {
-                if (p.sex == readers::Sex::kUnknown) work->unsexed.push_back(p.id);
-            }
-            work->first_ibdid = next_ibdid_;
-            work->chunks.resize(markers_);
-            work->ready = std::make_unique<std::atomic<bool>[]>(markers_);
-            next_ibdid_ += static_cast<int>(study_.families[prepared_].persons.size());
-            work_[prepared_] = std::move(work);
-        }
-        ready_.notify_all();
-    }
-
-    // The next task of a prepared family; waits for one when wait is set, else gives none.
+    // The next task within the window, its family made ready first; waits for one when wait
+    // is set, else gives none.
     std::optional<std::size_t> take(bool wait) {
         std::unique_lock lock(lock_);
         while (true) {
             if (stop_ || next_ == total_) return std::nullopt;
-            if (next_ < prepared_ * markers_) return next_++;
+            if (next_ < written_ + window_) {
+                const std::size_t f = next_ / markers_;
+                if (!work_[f]) {
+                    work_[f] = std::make_unique<FamilyWork>();
+                    work_[f]->plan = plan_family(study_.families[f]);
+                    for (const readers::StudyPerson& p : study_.families[f].persons) {
+                        if (p.sex == readers::Sex::kUnknown) work_[f]->unsexed.push_back(p.id);
+                    }
+                }
+                return next_++;
+            }
             if (!wait) return std::nullopt;
+            ++waiting_;
             ready_.wait(lock);
+            --waiting_;
         }
     }
 
@@ -153,9 +153,10 @@ class Scan {
         const readers::StudyMarker& marker = study_.markers[m];
         const std::size_t x = marker.x_linked ? 1 : 0;
         Chunk chunk;
-        // On the X a man shares with his relatives otherwise than a woman does: a person whose
-        // sex is unknown leaves the family out there, named once, at the first such marker.
         if (x == 1 && !work.unsexed.empty()) {
+            // On the X a man shares with his relatives otherwise than a woman does, so a person
+            // whose sex is unknown leaves the family without even its pedigree's values there;
+            // it is named once, at the first such marker.
             if (m == first_x_) {
                 chunk.left_out = "family " + family.id + ": " +
                                  (work.unsexed.size() == 1 ? "person " : "persons ") +
@@ -164,7 +165,8 @@ class Scan {
                                  " no sex, which the X-linked markers need: left out at every "
                                  "marker on the X";
             }
-            finish(work, m, std::move(chunk));
+            if (solar_) chunk.solar = gzip_member(solar_unknown_rows(family));
+            finish(task, std::move(chunk));
             return;
         }
         std::call_once(work.once[x], [&] {
@@ -172,7 +174,10 @@ class Scan {
         });
         const FamilyValues& expected = work.expected[x];
         if (!expected.fault.empty()) {
-            // A fault of the pedigree itself is named once, at the family's first marker.
+            // Without the pedigree's own values there is nothing to write for the family; SOLAR
+            // is told that nothing is known of its persons. The fault is named once, at the
+            // family's first marker.
+            if (solar_) chunk.solar = gzip_member(solar_unknown_rows(family));
             if (m == 0) {
                 chunk.left_out =
                     "family " + family.id + ": " + expected.fault + ": left out at every marker";
@@ -180,26 +185,28 @@ class Scan {
         } else {
             const FamilyValues observed =
                 observed_values(family, work.plan, marker, m, expected, inner());
-            if (observed.fault.empty()) {
-                chunk = format_rows(family, work.plan, marker, observed, expected, solar_,
-                                    work.first_ibdid);
-                // Compressed here, on the thread that computed it.
-                if (!chunk.solar.empty()) chunk.solar = gzip_member(chunk.solar);
-            } else {
+            const bool left_out = !observed.fault.empty();
+            // A family left out at the marker keeps its rows, with what the pedigree alone gives.
+            chunk = format_rows(family, work.plan, marker, left_out ? expected : observed, expected,
+                                solar_, left_out);
+            // Compressed here, on the thread that computed it.
+            if (!chunk.solar.empty()) chunk.solar = gzip_member(chunk.solar);
+            if (left_out) {
                 chunk.left_out =
                     "family " + family.id + ", marker " + marker.name + ": " + observed.fault;
             }
         }
-        finish(work, m, std::move(chunk));
+        finish(task, std::move(chunk));
     }
 
-    // Hands the chunk of marker m of work to the writer.
-    void finish(FamilyWork& work, std::size_t m, Chunk chunk) {
-        rows_done_ += chunk.rows;
-        work.chunks[m] = std::move(chunk);
+    // Hands the chunk of task to the writer.
+    void finish(std::size_t task, Chunk chunk) {
+        if (chunk.computed) rows_done_ += chunk.rows;
+        const std::size_t slot = task % window_;
+        chunks_[slot] = std::move(chunk);
         ++tasks_done_;
         const std::lock_guard lock(lock_);
-        work.ready[m] = true;
+        ready_chunks_[slot] = true;
         finished_.notify_all();
     }
 
@@ -211,13 +218,15 @@ class Scan {
     // Threads for one task's pairs: the share of -j when there are fewer tasks than threads.
     const std::size_t inner_;
     const std::size_t first_x_;  // the first marker on the X; markers_ when none is
-    std::vector<std::unique_ptr<FamilyWork>> work_;  // by family; reset once written
+    std::vector<std::unique_ptr<FamilyWork>> work_;      // by family; made at its first task
+    std::vector<Chunk> chunks_;                          // task t's at t % window_
+    std::unique_ptr<std::atomic<bool>[]> ready_chunks_;  // by slot: its chunk is computed
     std::mutex lock_;
-    std::condition_variable ready_;     // a family prepared, or the run stopped
+    std::condition_variable ready_;     // the window moved on, or the run stopped
     std::condition_variable finished_;  // a chunk computed
-    std::size_t prepared_ = 0;
     std::size_t next_ = 0;
-    int next_ibdid_ = 1;
+    std::size_t written_ = 0;
+    std::size_t waiting_ = 0;  // helpers waiting for room in the window
     bool stop_ = false;
     std::exception_ptr failure_;
     std::atomic<std::size_t> tasks_done_ = 0;

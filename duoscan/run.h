@@ -1,6 +1,6 @@
-// The scan of a whole study: every family at every marker computed on N threads, the families'
-// rows handed to the writers in file order as each family finishes, so that memory holds a
-// few families' rows, never the file's.
+// The scan of a whole study: every family at every marker computed on N threads, the rows handed
+// to the writers in file order as each family-marker finishes, the threads never more than a
+// few family-markers ahead of the writer, so that memory holds those rows, never the file's.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace duoscan {
 struct ScanSummary {
     std::size_t computed = 0;  ///< family-markers written
     std::size_t left_out = 0;  ///< family-markers left out
-    std::size_t rows = 0;      ///< rows of PREFIX.ibd
+    std::size_t rows = 0;      ///< rows of the family-markers computed
 };
 
 /// Scans study on threads threads (the calling one among them), writing each family's chunks

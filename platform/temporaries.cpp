@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,11 +18,14 @@ namespace {
 const char* volatile g_names = nullptr;
 volatile std::sig_atomic_t g_count = 0;
 
+// Files first, then the directories that held them, which are empty by then.
 void remove_noted() {
-    const char* name = g_names;
-    for (std::sig_atomic_t k = 0; k < g_count; ++k) {
-        ::unlink(name);
-        name += std::strlen(name) + 1;
+    for (const auto remove : {::unlink, ::rmdir}) {
+        const char* name = g_names;
+        for (std::sig_atomic_t k = 0; k < g_count; ++k) {
+            remove(name);
+            name += std::strlen(name) + 1;
+        }
     }
 }
 
@@ -61,28 +65,39 @@ Temporaries::~Temporaries() {
     }
 }
 
-int Temporaries::create(std::string& name) {
+template <class Make>
+auto Temporaries::note(std::string& name, Make make) {
     // Held back until the name is noted, so that no signal leaves the new file behind, and
     // while the names may move to larger storage.
     const HeldSignals held;
     const std::size_t at = names_.size();
+    decltype(make(names_.data())) made{};
     try {
         names_.insert(names_.end(), name.c_str(), name.c_str() + name.size() + 1);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
-        return -1;
+        return made;
     }
     g_names = names_.data();
-    const int fd = ::mkstemp(names_.data() + at);
-    if (fd < 0) {
+    made = make(names_.data() + at);
+    if (!made) {
         const int error = errno;
         names_.resize(at);
         errno = error;
-        return -1;
+        return made;
     }
     name = names_.data() + at;
     g_count = g_count + 1;
-    return fd;
+    return made;
+}
+
+int Temporaries::create(std::string& name) {
+    // Descriptors count from 0: one more, so that a failure is the zero the note tests for.
+    return note(name, [](char* path) { return ::mkstemp(path) + 1; }) - 1;
+}
+
+bool Temporaries::create_directory(std::string& name) {
+    return note(name, [](char* path) { return ::mkdtemp(path) != nullptr; });
 }
 
 void Temporaries::release() {

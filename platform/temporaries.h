@@ -13,7 +13,7 @@
 namespace corvane {
 
 /// The signals that end a run at the user's wish.
-inline constexpr std::array<int, 3> kEndingSignals = {SIGHUP, SIGINT, SIGTERM};
+inline constexpr std::array<int, 4> kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 /// While it lives, each of kEndingSignals (unless ignored) removes the files it created, then
 /// ends the process as the signal would have; when it ends, it removes those not released. One
@@ -30,10 +30,17 @@ class Temporaries {
     /// Creates a new private file from name, a template ending in "XXXXXX" that becomes the
     /// file's name; its descriptor, or -1 with errno set.
     int create(std::string& name);
+    /// Creates a new private directory from name, a template as for create, that becomes its
+    /// name; removed with the files, after them. False, with errno set, when it cannot.
+    bool create_directory(std::string& name);
     /// Forgets every file created: they have been renamed into place.
     void release();
 
   private:
+    /// Notes name and makes it by make (mkstemp's or mkdtemp's way); make's result.
+    template <class Make>
+    auto note(std::string& name, Make make);
+
     std::vector<char> names_;  // the names, each ending in a zero byte, that a signal removes
     std::array<struct sigaction, kEndingSignals.size()> former_{};
     std::array<bool, kEndingSignals.size()> caught_{};

@@ -1,7 +1,7 @@
 // duoscan run as a user runs it, in a fresh temporary directory: one study in its three input
 // layouts gives one .ibd; every marker's rows agree with preduokin --marker K followed by
 // duokin --engine builtin (on the X too, where two men sharing their X are written as P2); and
-// SOLAR's files, decompressed and joined through pedindex.out, give the .ibd's values.
+// SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's values.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,6 +68,16 @@ class Duoscan : public ::testing::Test {
     void write(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
     std::string text(const std::string& name) const { return read_file(dir_ / name); }
 
+    // The console's lines but its warnings, which say nothing of what is refused.
+    std::string refusals() const {
+        std::istringstream console(text("console.txt"));
+        std::string kept;
+        for (std::string line; std::getline(console, line);) {
+            if (line.find(": warning: ") == std::string::npos) kept += line + "\n";
+        }
+        return kept;
+    }
+
     // Runs a shell command in the directory; its status, the console in console.txt.
     int run(const std::string& command) {
         const std::string line =
@@ -77,6 +87,24 @@ class Duoscan : public ::testing::Test {
     }
     std::string duoscan(const std::string& args) {
         return shell_quoted(DUOSCAN_BIN) + " --quiet " + args;
+    }
+    // duoscan args with the stand-in's plan (a fault at a chosen call, tests/support); its status.
+    int faulted(const std::string& plan, const std::string& args) {
+        run("ulimit -c 0; ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+            "LD_PRELOAD=" +
+            shell_quoted(INTERPOSE_LIB) + " CORVANE_TEST_FAULT=" + shell_quoted(plan) + " " +
+            duoscan(args) + "; echo $? > status.txt");
+        return std::atoi(text("status.txt").c_str());
+    }
+    // The names in dir, sorted, but the console's and status files.
+    std::vector<std::string> entries(const fs::path& dir) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "console.txt" && name != "status.txt") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // The rows of an .ibd file.
@@ -202,35 +230,42 @@ TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
     write("study.txt", kStudy);
     ASSERT_EQ(run(duoscan("--solar solar study.txt")), 0) << text("console.txt");
     const std::map<RowKey, Probabilities> rows = ibd_rows("duoscan.ibd");
-    std::map<int, std::pair<std::string, std::string>> names;
-    std::istringstream index(text("solar/pedindex.out"));
-    for (std::string line; std::getline(index, line);) {
+    // SOLAR's pedigree, by ID: the family.
+    std::map<std::string, std::string> family_of;
+    std::istringstream pedigree(text("solar/pedigree.csv"));
+    std::string line;
+    std::getline(pedigree, line);
+    EXPECT_EQ(line, "FAMID,ID,FA,MO,SEX");
+    while (std::getline(pedigree, line)) {
         std::istringstream fields(line);
-        int ibdid = 0;
-        int skip = 0;
         std::string family;
         std::string id;
-        fields >> ibdid >> skip >> skip >> skip >> skip >> skip >> skip >> family >> id;
-        names[ibdid] = {family, id};
+        std::getline(fields, family, ',');
+        std::getline(fields, id, ',');
+        family_of[id] = family;
     }
-    EXPECT_EQ(names.size(), 19U);
+    EXPECT_EQ(family_of.size(), 19U);
     for (const std::string marker : {"1", "2"}) {
         SCOPED_TRACE(marker);
         ASSERT_EQ(run("gzip -dc solar/ibd." + marker + ".gz > solar.txt"), 0);
         std::istringstream in(text("solar.txt"));
+        std::getline(in, line);
+        EXPECT_EQ(line, "id1,id2,matrix1,matrix2");
         std::size_t read = 0;
-        for (std::string line; std::getline(in, line); ++read) {
+        for (; std::getline(in, line); ++read) {
             std::istringstream fields(line);
-            int a = 0;
-            int b = 0;
-            double pihat = 0.0;
-            double p2 = 0.0;
-            ASSERT_TRUE(fields >> a >> b >> pihat >> p2) << line;
-            const auto& [family, id1] = names.at(a);
-            const auto row = rows.find({family, id1, names.at(b).second, marker});
+            std::string id1;
+            std::string id2;
+            std::string pihat;
+            std::string p2;
+            std::getline(fields, id1, ',');
+            std::getline(fields, id2, ',');
+            std::getline(fields, pihat, ',');
+            std::getline(fields, p2, ',');
+            const auto row = rows.find({family_of.at(id1), id1, id2, marker});
             ASSERT_NE(row, rows.end()) << line;
-            EXPECT_NEAR(pihat, row->second[1] / 2 + row->second[2], 1e-5) << line;
-            EXPECT_NEAR(p2, row->second[2], 1e-5) << line;
+            EXPECT_NEAR(std::stod(pihat), row->second[1] / 2 + row->second[2], 1e-5) << line;
+            EXPECT_NEAR(std::stod(p2), row->second[2], 1e-5) << line;
         }
         // Every pair that shares something, and every person with themself, is there.
         std::size_t sharing = 0;
@@ -239,12 +274,37 @@ TEST_F(Duoscan, SolarFilesReadBackToTheIbdValues) {
         }
         EXPECT_EQ(read, sharing);
     }
-    // A family a member, one after another; a marker that every family is left out of still
-    // has its file, a gzip file of no rows.
-    write("bad.txt", "f a 0 0 1 1 1 2\nf b 0 0 2 1 3 4\nf c a b 1 1 5 5\n");
-    ASSERT_EQ(run(duoscan("-o bad --solar empty bad.txt")), 0) << text("console.txt");
-    EXPECT_EQ(run("gzip -dc empty/ibd.1.gz"), 0) << text("console.txt");
-    EXPECT_EQ(text("console.txt"), "");
+}
+
+// SOLAR numbers persons by its own order when it loads a pedigree: the matrices name them by
+// ID, so that a child listed before their parents is joined to the right persons. A family left
+// out at a marker tells SOLAR nothing of its persons (-1), as does a parent a repair added.
+TEST_F(Duoscan, SolarMatricesNameThePersonsThemselves) {
+    write("late.txt",
+          "f kid dad mum 1 1 1 3\nf dad 0 0 1 1 1 2\nf mum 0 0 2 1 3 4\n"
+          "g c a b 1 1 5 5\ng a 0 0 1 1 1 2\ng b 0 0 2 1 3 4\n"
+          "h lone pa 0 2 1 1 2\n");
+    ASSERT_EQ(run(duoscan("--solar solar late.txt")), 0) << text("console.txt");
+    EXPECT_EQ(text("solar/pedigree.csv"),
+              "FAMID,ID,FA,MO,SEX\nf,kid,dad,mum,1\nf,dad,0,0,1\nf,mum,0,0,2\n"
+              "g,c,a,b,1\ng,a,0,0,1\ng,b,0,0,2\n"
+              "h,lone,pa,lone-mother,2\nh,pa,0,0,1\nh,lone-mother,0,0,2\n");
+    ASSERT_EQ(run("gzip -dc solar/ibd.1.gz"), 0);
+    EXPECT_EQ(text("console.txt"),
+              "id1,id2,matrix1,matrix2\n"
+              "kid,kid,1.0000000,1.0000000\ndad,kid,0.5000000,0.0000000\n"
+              "dad,dad,1.0000000,1.0000000\nmum,kid,0.5000000,0.0000000\n"
+              "mum,mum,1.0000000,1.0000000\n"
+              "c,c,-1,-1\na,a,-1,-1\nb,b,-1,-1\n"
+              "lone,lone,1.0000000,1.0000000\npa,lone,0.5000000,0.0000000\n"
+              "pa,pa,1.0000000,1.0000000\nlone-mother,lone-mother,-1,-1\n");
+    // One ID in two families cannot be told apart there: refused, nothing written.
+    write("twice.txt", "f a 0 0 1 1 1 2\ng a 0 0 1 1 1 2\n");
+    EXPECT_EQ(run(duoscan("-o twice --solar solar2 twice.txt")), 1);
+    EXPECT_EQ(refusals(),
+              "duoscan: --solar: person a is in families f and g; SOLAR's matrices name a person "
+              "by ID alone, so IDs must differ across families\n");
+    EXPECT_FALSE(fs::exists(dir_ / "twice.ibd"));
 }
 
 // A signal while duoscan writes (the stand-in raises it inside the chosen fwrite) removes every
@@ -254,21 +314,11 @@ TEST_F(Duoscan, ASignalEndsTheRunWithoutTemporaries) {
     write("study.txt", kStudy);
     ASSERT_EQ(run(duoscan("-o new --solar new-solar study.txt")), 0) << text("console.txt");
     const auto run_with = [&](const std::string& plan) {
-        run("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
-            "LD_PRELOAD=" +
-            shell_quoted(INTERPOSE_LIB) + " CORVANE_TEST_FAULT=" + shell_quoted(plan) + " " +
-            duoscan("--solar solar study.txt") + "; echo $? > status.txt");
-        return std::atoi(text("status.txt").c_str());
+        return faulted(plan, "--solar solar study.txt");
     };
     const auto entries = [&](const fs::path& dir) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with("new") && name != "console.txt" && name != "status.txt") {
-                names.push_back(name);
-            }
-        }
-        std::sort(names.begin(), names.end());
+        std::vector<std::string> names = this->entries(dir);
+        std::erase_if(names, [](const std::string& name) { return name.starts_with("new"); });
         return names;
     };
     const std::vector<std::string> kOld = {"duoscan.ibd", "solar", "study.txt"};
@@ -298,13 +348,98 @@ TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
               "duoscan: warning: study.txt: the allele frequencies of 3 markers are counted over 8 "
               "independent persons, fewer than 20: true relatives may look unrelated (give the "
               "population's frequencies with -f FREQFILE)\n"
-              "duoscan: solar/pedindex.out: cannot create: Not a directory\n");
+              "duoscan: solar: cannot make the directory: Not a directory\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"console.txt", "solar", "study.txt"}));
+}
+
+// A set that cannot be put in place whole leaves the old one whole, and no temporary: a directory
+// where one file should go (PREFIX.tsv, or one SOLAR file), found before anything is computed,
+// and a rename that fails after others have succeeded, the old files put back.
+TEST_F(Duoscan, TheOldSetStaysWholeWhenTheNewCannotBePutInPlace) {
+    write("study.txt", kStudy);
+    ASSERT_EQ(run(duoscan("--solar solar study.txt")), 0) << text("console.txt");
+    const std::vector<std::string> kFiles = {"duoscan.err", "duoscan.ibd",    "duoscan.kin",
+                                             "duoscan.tsv", "solar/ibd.1.gz", "solar/pedigree.csv"};
+    for (const std::string& name : kFiles) write(name, "old " + name + "\n");
+    const auto old_set_is_whole = [&] {
+        for (const std::string& name : kFiles) EXPECT_EQ(text(name), "old " + name + "\n");
+        EXPECT_EQ(entries(dir_),
+                  (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
+                                            "duoscan.tsv", "solar", "study.txt"}));
+        EXPECT_EQ(entries(dir_ / "solar"),
+                  (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
+    };
+    for (const std::string name : {"duoscan.tsv", "solar/ibd.2.gz"}) {
+        SCOPED_TRACE(name);
+        fs::rename(dir_ / name, dir_ / "aside");
+        fs::create_directory(dir_ / name);
+        EXPECT_EQ(run(duoscan("--solar solar study.txt")), 1);
+        EXPECT_EQ(refusals(),
+                  "duoscan: cannot write " + name + ": a directory of that name is in the way\n");
+        fs::remove(dir_ / name);
+        fs::rename(dir_ / "aside", dir_ / name);
+        old_set_is_whole();
+    }
+    for (const char* plan : {"rename 1 EIO", "rename 4 EIO", "rename 8 EIO"}) {
+        SCOPED_TRACE(plan);
+        EXPECT_EQ(faulted(plan, "--solar solar study.txt"), 1);
+        EXPECT_NE(text("console.txt").find("cannot rename"), std::string::npos)
+            << text("console.txt");
+        old_set_is_whole();
+    }
+}
+
+// SIGQUIT while the files are written removes the temporaries as the other ending signals do;
+// a run killed outright (SIGKILL) leaves its staging directories, which the next run with the
+// same prefix and SOLAR directory removes, but not one a live run holds.
+TEST_F(Duoscan, NoTemporaryOutlivesTheNextRun) {
+    write("study.txt", kStudy);
+    EXPECT_EQ(faulted("fwrite 8 3", "--solar solar study.txt"), 128 + 3);
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"solar", "study.txt"}));
+    EXPECT_EQ(entries(dir_ / "solar"), std::vector<std::string>{});
+    EXPECT_EQ(faulted("fwrite 8 9", "--solar solar study.txt"), 128 + 9);
+    std::vector<std::string> left = entries(dir_);
+    ASSERT_EQ(left.size(), 3U);
+    EXPECT_TRUE(left[0].starts_with("duoscan.tmp-")) << left[0];
+    ASSERT_EQ(entries(dir_ / "solar").size(), 1U);
+    fs::create_directory(dir_ / "duoscan.tmp-live00");
+    ASSERT_EQ(run("exec 9<duoscan.tmp-live00 && flock 9 && " + duoscan("--solar solar study.txt")),
+              0)
+        << text("console.txt");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
+                                                       "duoscan.tmp-live00", "duoscan.tsv", "solar",
+                                                       "study.txt"}));
+    EXPECT_EQ(entries(dir_ / "solar"),
+              (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
+}
+
+// Two runs with one prefix at once: the set left is one run's whole, never a mix. The first
+// pauses after moving its first file into place (the stand-in's pause in its second rename),
+// while the second is under way.
+TEST_F(Duoscan, TwoRunsWithOnePrefixLeaveOneRunsSet) {
+    write("a.txt", kStudy);
+    std::string other = kStudy;
+    std::replace(other.begin(), other.end(), 'C', 'E');  // other alleles, other values
+    other += "solo s 0 0 1 1 1 1 A A 1 1\n";
+    write("b.txt", other);
+    ASSERT_EQ(run(duoscan("-o a a.txt") + " && " + duoscan("-o b b.txt")), 0);
+    ASSERT_EQ(run("{ ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+                  "LD_PRELOAD=" +
+                  shell_quoted(INTERPOSE_LIB) + " CORVANE_TEST_FAULT='rename 2 PAUSE' " +
+                  duoscan("-o both a.txt") + " & } && sleep 0.1 && " + duoscan("-o both b.txt") +
+                  " && wait"),
+              0)
+        << text("console.txt");
+    const std::string winner = text("both.ibd") == text("a.ibd") ? "a" : "b";
+    for (const std::string extension : {".ibd", ".kin", ".tsv", ".err"}) {
+        EXPECT_EQ(text("both" + extension), text(winner + extension)) << extension;
+    }
+    EXPECT_NE(text("a.tsv"), text("b.tsv"));
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 //   "rename N EIO"     the Nth rename fails with EIO and renames nothing;
 //   "link N EPERM"     the Nth link fails with EPERM, as on a file system without links;
 //   "rename N SIG"     the Nth rename raises the signal numbered SIG first, then renames;
+//   "rename N PAUSE"   the Nth rename waits a third of a second first, then renames, so that
+//                      another process may act in the middle of a set's renames;
 //   "fwrite N SIG"     the Nth fwrite writes half its bytes, raises SIG, then writes the rest.
 #include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,8 +21,10 @@ namespace {
 struct Fault {
     char call[16] = "";
     int at = 0;
-    int signal = 0;  // 0: a failing call
+    int signal = 0;  // 0: a failing call; kPause: a pause
 };
+
+constexpr int kPause = -1;
 
 const Fault& planned() {
     static const Fault fault = [] {
@@ -29,7 +34,9 @@ const Fault& planned() {
         if (plan == nullptr || std::sscanf(plan, "%15s %d %15s", read.call, &read.at, what) != 3) {
             return Fault{};
         }
-        if (std::strcmp(what, "EIO") != 0 && std::strcmp(what, "EPERM") != 0) {
+        if (std::strcmp(what, "PAUSE") == 0) {
+            read.signal = kPause;
+        } else if (std::strcmp(what, "EIO") != 0 && std::strcmp(what, "EPERM") != 0) {
             read.signal = std::atoi(what);
         }
         return read;
@@ -57,7 +64,11 @@ extern "C" int rename(const char* from, const char* to) {
             errno = EIO;
             return -1;
         }
-        ::raise(planned().signal);
+        if (planned().signal == kPause) {
+            ::usleep(300000);
+        } else {
+            ::raise(planned().signal);
+        }
     }
     return real(from, to);
 }
