@@ -1,32 +1,44 @@
-// The chance that groups of genes are each identical by descent, from the pedigree alone. Every
-// gene is a person's paternal or maternal one, numbered 2 * rank + side with the persons ranked
-// parents first, so that the largest gene of a group belongs to nobody's ancestor among the
-// others: it is a copy of either of its parent's genes with chance 1/2, by a meiosis that no
-// other gene of the groups depends on, or, a founder's, IBD with none of them. Following it
-// back until the groups are single genes gives the generalized kinship coefficients of two,
-// three and four genes and of two pairs (Karigl 1981, Ann Hum Genet 45:299), here gene by gene
-// rather than person by person; the fifteen detailed identity states of a pair follow from
-// them by inclusion and exclusion over the partitions of its four genes, and Jacquard's nine
-// condensed states by summing those that differ only in which gene of a person is which.
+// The chance that groups of genes are each identical by descent, from the pedigree alone. The
+// genes are variables: a person's paternal or maternal gene, or a gene drawn at random from a
+// person's two, each draw independent of the others. With the persons ranked parents first,
+// the latest person among the variables is nobody's ancestor among the others: the draws of
+// its random genes, then its meioses, which no other variable depends on, make its genes
+// copies of random genes of its parents, or, a founder's, IBD with none of the others.
+// Following the latest person back until the groups are single genes gives the generalized
+// kinship coefficients of two, three and four genes and of two pairs (Karigl 1981, Ann Hum
+// Genet 45:299), whose random genes keep the work person by person; the fifteen detailed
+// identity states of a pair follow from the gene-by-gene coefficients by inclusion and
+// exclusion over the partitions of its four genes, and Jacquard's nine condensed states by
+// summing those that differ only in which gene of a person is which.
 #include "identity_coefficients.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace pedigree {
 
 namespace {
 
-// A list of at most four genes.
-struct GeneList {
-    std::array<int, 4> genes{};
+// A variable's side: the paternal gene, the maternal one, or one drawn at random.
+constexpr int kRandom = 2;
+
+int person_of(int variable) { return variable / 3; }
+int side_of(int variable) { return variable % 3; }
+
+// A group of at most four variables, a gene named twice held once; random draws are each
+// their own even when they are of one person.
+struct VariableList {
+    std::array<int, 4> variables{};
     int size = 0;
 
-    bool holds(int gene) const { return std::find(genes.begin(), genes.begin() + size, gene) !=
-                                        genes.begin() + size; }
-    void add(int gene) {
-        if (!holds(gene)) genes[size++] = gene;
+    bool holds(int v) const {
+        return std::find(variables.begin(), variables.begin() + size, v) !=
+               variables.begin() + size;
+    }
+    void add(int v) {
+        if (side_of(v) == kRandom || !holds(v)) variables[size++] = v;
     }
 };
 
@@ -48,9 +60,8 @@ std::vector<Partition> partitions_of_four() {
         if (growing) all.push_back(p);
     }
     const auto groups = [](const Partition& p) { return *std::max_element(p.begin(), p.end()); };
-    std::stable_sort(all.begin(), all.end(), [&](const Partition& x, const Partition& y) {
-        return groups(x) < groups(y);
-    });
+    std::stable_sort(all.begin(), all.end(),
+                     [&](const Partition& x, const Partition& y) { return groups(x) < groups(y); });
     return all;
 }
 
@@ -79,8 +90,8 @@ int condensed_state(const Partition& p) {
 
 std::size_t IdentityCoefficients::KeyHash::operator()(const Key& key) const {
     std::uint64_t h = 0;
-    for (const int gene : key) {
-        h = (h ^ static_cast<std::uint32_t>(gene)) * 0x9e3779b97f4a7c15ULL;
+    for (const int part : key) {
+        h = (h ^ static_cast<std::uint32_t>(part)) * 0x9e3779b97f4a7c15ULL;
         h ^= h >> 29;
     }
     return static_cast<std::size_t>(h);
@@ -109,104 +120,158 @@ IdentityCoefficients::IdentityCoefficients(std::span<const Parents> parents) {
         father_[r] = rank_[p.father];
         mother_[r] = rank_[p.mother];
     }
+    words_ = (n + 63) / 64;
+    lineage_.assign(static_cast<std::size_t>(n) * words_, 0);
+    for (int r = 0; r < n; ++r) {
+        std::uint64_t* own = lineage_.data() + static_cast<std::size_t>(r) * words_;
+        own[r / 64] |= std::uint64_t{1} << (r % 64);
+        if (father_[r] < 0) continue;
+        const std::uint64_t* father =
+            lineage_.data() + static_cast<std::size_t>(father_[r]) * words_;
+        const std::uint64_t* mother =
+            lineage_.data() + static_cast<std::size_t>(mother_[r]) * words_;
+        for (int w = 0; w < words_; ++w) own[w] |= father[w] | mother[w];
+    }
+}
+
+bool IdentityCoefficients::related(int first, int second) const {
+    const std::uint64_t* x = lineage_.data() + static_cast<std::size_t>(first) * words_;
+    const std::uint64_t* y = lineage_.data() + static_cast<std::size_t>(second) * words_;
+    for (int w = 0; w < words_; ++w) {
+        if ((x[w] & y[w]) != 0) return true;
+    }
+    return false;
+}
+
+bool IdentityCoefficients::possible(const Groups& groups) const {
+    for (int i = 0; i < groups.count; ++i) {
+        const int group_end = i < groups.first ? groups.first : groups.count;
+        for (int j = i + 1; j < group_end; ++j) {
+            if (!related(person_of(groups.variables[i]), person_of(groups.variables[j]))) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 IdentityCoefficients::Groups IdentityCoefficients::grouped(std::span<const int> first,
-                                                          std::span<const int> second) {
-    GeneList a, b;
-    for (const int gene : first) a.add(gene);
-    for (const int gene : second) b.add(gene);
+                                                           std::span<const int> second) {
+    VariableList a, b;
+    for (const int v : first) a.add(v);
+    for (const int v : second) b.add(v);
     // A gene in both groups makes them one.
     for (int i = 0; i < b.size; ++i) {
-        if (!a.holds(b.genes[i])) continue;
-        for (int k = 0; k < b.size; ++k) a.add(b.genes[k]);
+        if (side_of(b.variables[i]) == kRandom || !a.holds(b.variables[i])) continue;
+        for (int k = 0; k < b.size; ++k) a.add(b.variables[k]);
         b.size = 0;
     }
     // A single gene is IBD with itself whatever happens.
     if (a.size < 2) a.size = 0;
     if (b.size < 2) b.size = 0;
-    std::sort(a.genes.begin(), a.genes.begin() + a.size, std::greater<>());
-    std::sort(b.genes.begin(), b.genes.begin() + b.size, std::greater<>());
-    if (a.size == 0 || (b.size > 0 && b.genes[0] > a.genes[0])) std::swap(a, b);
+    const auto a_end = a.variables.begin() + a.size, b_end = b.variables.begin() + b.size;
+    std::sort(a.variables.begin(), a_end, std::greater<>());
+    std::sort(b.variables.begin(), b_end, std::greater<>());
+    if (std::lexicographical_compare(a.variables.begin(), a_end, b.variables.begin(), b_end)) {
+        std::swap(a, b);
+    }
     Groups groups;
-    std::copy(a.genes.begin(), a.genes.begin() + a.size, groups.genes.begin());
-    std::copy(b.genes.begin(), b.genes.begin() + b.size, groups.genes.begin() + a.size);
+    std::copy(a.variables.begin(), a.variables.begin() + a.size, groups.variables.begin());
+    std::copy(b.variables.begin(), b.variables.begin() + b.size, groups.variables.begin() + a.size);
     groups.first = a.size;
     groups.count = a.size + b.size;
     return groups;
 }
 
-IdentityCoefficients::Groups IdentityCoefficients::traced(const Groups& groups,
-                                                          int parent_gene) const {
-    std::array<int, 4> first = groups.genes;
-    first[0] = parent_gene;
-    return grouped(std::span(first.data(), groups.first),
-                   std::span(groups.genes.data() + groups.first, groups.count - groups.first));
+std::optional<IdentityCoefficients::Groups> IdentityCoefficients::traced(const Groups& groups,
+                                                                         int draws) const {
+    const int latest = person_of(groups.variables[0]);
+    std::array<int, 4> settled = groups.variables;
+    for (int i = 0; i < groups.count; ++i) {
+        if (person_of(settled[i]) != latest || side_of(settled[i]) != kRandom) continue;
+        settled[i] = 3 * latest + (draws & 1);
+        draws >>= 1;
+    }
+    Groups drawn = grouped(std::span(settled.data(), groups.first),
+                           std::span(settled.data() + groups.first, groups.count - groups.first));
+    for (int i = 0; i < drawn.count; ++i) {
+        int& v = drawn.variables[i];
+        if (person_of(v) != latest) continue;
+        const int parent = side_of(v) == 0 ? father_[latest] : mother_[latest];
+        // A founder's gene is IBD with no other gene, its other gene included.
+        if (parent < 0) return std::nullopt;
+        v = 3 * parent + kRandom;
+    }
+    return grouped(std::span(drawn.variables.data(), drawn.first),
+                   std::span(drawn.variables.data() + drawn.first, drawn.count - drawn.first));
 }
 
 double IdentityCoefficients::all_identical(const Groups& start) {
-    // The parent rank of the largest gene, -1 for a founder's; 0 when nothing is left to be
-    // IBD.
-    const auto parent_of = [&](const Groups& g) {
-        const int top = g.genes[0];
-        return (top & 1) != 0 ? mother_[top >> 1] : father_[top >> 1];
-    };
     const auto key_of = [](const Groups& g) {
-        Key key = {-1, -1, -1, -1};
-        std::copy(g.genes.begin(), g.genes.begin() + g.first, key.begin());
-        std::reverse_copy(g.genes.begin() + g.first, g.genes.begin() + g.count,
-                          key.begin() + g.first);
+        Key key = {-1, -1, -1, -1, g.first};
+        std::copy(g.variables.begin(), g.variables.begin() + g.count, key.begin());
         return key;
     };
-    // The value of groups that need no further tracing, or -1.
-    const auto settled = [&](const Groups& g) {
+    // The value of groups already known, or -1.
+    const auto known = [&](const Groups& g) {
         if (g.count == 0) return 1.0;
-        if (parent_of(g) < 0) return 0.0;
+        if (!possible(g)) return 0.0;
         const auto found = known_.find(key_of(g));
         return found == known_.end() ? -1.0 : found->second;
     };
-    if (const double value = settled(start); value >= 0.0) return value;
+    // Each way to draw the latest person's random genes is as likely as the others.
+    const auto ways = [](const Groups& g) {
+        const int latest = person_of(g.variables[0]);
+        int random = 0;
+        for (int i = 0; i < g.count; ++i) {
+            random += person_of(g.variables[i]) == latest && side_of(g.variables[i]) == kRandom;
+        }
+        return 1 << random;
+    };
+    if (const double value = known(start); value >= 0.0) return value;
     // An explicit stack: a long line of descent must not exhaust the call stack.
     struct Frame {
         Groups groups;
+        int ways = 1;
+        int next = 0;  // the way of drawing traced next
         double sum = 0.0;
-        int next = 0;  // which gene of the parent is traced next
     };
-    std::vector<Frame> stack = {{start}};
+    std::vector<Frame> stack = {{start, ways(start)}};
     for (;;) {
         Frame& frame = stack.back();
-        if (frame.next == 2) {
-            const double value = 0.5 * frame.sum;
+        if (frame.next == frame.ways) {
+            const double value = frame.sum / frame.ways;
             known_.emplace(key_of(frame.groups), value);
             stack.pop_back();
             if (stack.empty()) return value;
             stack.back().sum += value;
             continue;
         }
-        const Groups next = traced(frame.groups, 2 * parent_of(frame.groups) + frame.next++);
-        if (const double value = settled(next); value >= 0.0) {
+        const std::optional<Groups> next = traced(frame.groups, frame.next++);
+        if (!next) continue;
+        if (const double value = known(*next); value >= 0.0) {
             frame.sum += value;
         } else {
-            stack.push_back({next});
+            stack.push_back({*next, ways(*next)});
         }
     }
 }
 
 double IdentityCoefficients::identical_slots(int a, int b, const Partition& group_of_slot) {
-    const std::array<int, 4> gene = {2 * rank_[a], 2 * rank_[a] + 1, 2 * rank_[b],
-                                     2 * rank_[b] + 1};
+    const std::array<int, 4> gene = {3 * rank_[a], 3 * rank_[a] + 1, 3 * rank_[b],
+                                     3 * rank_[b] + 1};
     // Four genes make at most two groups of two or more.
-    std::array<GeneList, 2> lists;
+    std::array<VariableList, 2> lists;
     int used = 0;
     for (int group = 0; group < 4 && used < 2; ++group) {
-        GeneList list;
+        VariableList list;
         for (int slot = 0; slot < 4; ++slot) {
-            if (group_of_slot[slot] == group) list.genes[list.size++] = gene[slot];
+            if (group_of_slot[slot] == group) list.variables[list.size++] = gene[slot];
         }
         if (list.size >= 2) lists[used++] = list;
     }
-    return all_identical(grouped(std::span(lists[0].genes.data(), lists[0].size),
-                                 std::span(lists[1].genes.data(), lists[1].size)));
+    return all_identical(grouped(std::span(lists[0].variables.data(), lists[0].size),
+                                 std::span(lists[1].variables.data(), lists[1].size)));
 }
 
 CondensedIdentity IdentityCoefficients::condensed(int a, int b) {
@@ -228,18 +293,12 @@ CondensedIdentity IdentityCoefficients::condensed(int a, int b) {
 }
 
 double IdentityCoefficients::kinship(int a, int b) {
-    double sum = 0.0;
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            const std::array<int, 2> genes = {2 * rank_[a] + i, 2 * rank_[b] + j};
-            sum += all_identical(grouped(genes, {}));
-        }
-    }
-    return 0.25 * sum;
+    const std::array<int, 2> genes = {3 * rank_[a] + kRandom, 3 * rank_[b] + kRandom};
+    return all_identical(grouped(genes, {}));
 }
 
 double IdentityCoefficients::inbreeding(int a) {
-    const std::array<int, 2> genes = {2 * rank_[a], 2 * rank_[a] + 1};
+    const std::array<int, 2> genes = {3 * rank_[a], 3 * rank_[a] + 1};
     return all_identical(grouped(genes, {}));
 }
 

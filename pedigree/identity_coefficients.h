@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -21,11 +23,11 @@ namespace pedigree {
 /// shared IBD of persons neither of whom is inbred.
 using CondensedIdentity = std::array<double, 9>;
 
-/// The identity coefficients of the persons of one pedigree. Each coefficient is a sum over
-/// the gene paths of generalized kinship coefficients of up to four genes, computed by
-/// following the latest-born gene back to a parent's gene (each with chance 1/2) until the
-/// genes meet or reach founders; every partial result is kept, so the pairs of a pedigree of
-/// hundreds of persons share their work. Not to be used from two threads at once.
+/// The identity coefficients of the persons of one pedigree, from generalized kinship
+/// coefficients of up to four genes, computed by following the genes of the latest person
+/// among them back to random genes of its parents until they meet or reach founders; every
+/// partial result is kept, so the pairs of a pedigree of hundreds of persons share their work.
+/// Not to be used from two threads at once.
 class IdentityCoefficients {
   public:
     /// The pedigree by its parents at positions: both parents or neither, positions within the
@@ -44,34 +46,41 @@ class IdentityCoefficients {
     double inbreeding(int a);
 
   private:
-    // Up to four genes in at most two groups, each group of two or more to be IBD.
+    // Up to four variables in at most two groups, each group of two or more to be IBD. A
+    // variable is 3 * rank + side: the person's paternal gene (side 0), maternal (1), or one
+    // drawn at random (2).
     struct Groups {
-        std::array<int, 4> genes{};  // the first group, then the second, each largest first
-        int first = 0;               // the genes of the first group
-        int count = 0;               // the genes of both
+        std::array<int, 4> variables{};  // the first group, then the second, each largest first
+        int first = 0;                   // the variables of the first group
+        int count = 0;                   // the variables of both
     };
-
-    // The groups in the order the memory keeps them: the first group largest first, then the
-    // second smallest first, so that one group of four and two of two never look alike.
-    using Key = std::array<int, 4>;
+    // The groups as the memory keeps them, the size of the first last.
+    using Key = std::array<int, 5>;
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
 
-    // The groups in their one form: repeated genes once, a gene in both groups joining them,
-    // groups of one gene dropped, each largest first, the group of the largest gene first.
+    // The groups in their one form: a gene named twice once, a gene in both groups joining
+    // them, groups of one variable dropped, each largest first, the greater group first.
     static Groups grouped(std::span<const int> first, std::span<const int> second);
+    // Whether persons (by rank) have an ancestor in common, one of them perhaps.
+    bool related(int first, int second) const;
+    // Whether every two persons of a group are related, without which it cannot be IBD.
+    bool possible(const Groups& groups) const;
     // The chance that every group is IBD.
     double all_identical(const Groups& groups);
-    // The groups with their largest gene replaced by a gene of its parent.
-    Groups traced(const Groups& groups, int parent_gene) const;
+    // The groups with the random genes of their latest person drawn as the bits of draws say,
+    // and its genes then random genes of its parents; none when they cannot all be IBD.
+    std::optional<Groups> traced(const Groups& groups, int draws) const;
     // The chance that the genes of a and b (a's paternal and maternal, then b's) in each group
     // of group_of_slot are IBD.
     double identical_slots(int a, int b, const std::array<int, 4>& group_of_slot);
 
-    std::vector<int> rank_;     // by position: the place in an order with parents first
-    std::vector<int> father_;   // by rank: the father's rank, -1 for a founder
-    std::vector<int> mother_;   // by rank: the mother's rank, -1 for a founder
+    std::vector<int> rank_;               // by position: the place in an order with parents first
+    std::vector<int> father_;             // by rank: the father's rank, -1 for a founder
+    std::vector<int> mother_;             // by rank: the mother's rank, -1 for a founder
+    int words_ = 0;                       // of a lineage
+    std::vector<std::uint64_t> lineage_;  // by rank: a bit for the person and each ancestor
     std::unordered_map<Key, double, KeyHash> known_;  // the chance that each group is IBD
 };
 

@@ -76,15 +76,13 @@ BruteForce brute_force(const std::vector<Parents>& parents) {
     return truth;
 }
 
-void expect_states(const CondensedIdentity& got, const CondensedIdentity& want,
-                   const char* what) {
+void expect_states(const CondensedIdentity& got, const CondensedIdentity& want, const char* what) {
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(got[k], want[k], 1e-12) << what << " state " << k + 1;
 }
 
 // Persons 0 and 1 the founders of each pedigree below unless it says otherwise.
 const std::vector<Parents> kSibMating = {kFounder, kFounder, {0, 1}, {0, 1}, {2, 3}, {2, 3}};
-const std::vector<Parents> kHalfSibMating = {kFounder, kFounder, kFounder,
-                                             {0, 1},   {0, 2},   {3, 4}};
+const std::vector<Parents> kHalfSibMating = {kFounder, kFounder, kFounder, {0, 1}, {0, 2}, {3, 4}};
 const std::vector<Parents> kCousinMating = {kFounder, kFounder, {0, 1}, {0, 1}, kFounder,
                                             kFounder, {2, 4},   {5, 3}, {6, 7}};
 // Two brothers (4, 5) married to two sisters (6, 7): 8 and 9 double first cousins.
@@ -95,8 +93,8 @@ struct Published {
     const char* what;
     const std::vector<Parents>* pedigree;
     int a, b;
-    double inbreeding_a;     // of a
-    double kinship;          // of a and b
+    double inbreeding_a;  // of a
+    double kinship;       // of a and b
     CondensedIdentity states;
 };
 
@@ -105,13 +103,33 @@ TEST(IdentityCoefficients, PublishedValues) {
         {"parent and child", &kSibMating, 0, 2, 0.0, 0.25, {0, 0, 0, 0, 0, 0, 0, 1, 0}},
         {"full sibs", &kSibMating, 2, 3, 0.0, 0.25, {0, 0, 0, 0, 0, 0, 0.25, 0.5, 0.25}},
         {"unrelated", &kSibMating, 0, 1, 0.0, 0.0, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
-        {"a child of full sibs with itself", &kSibMating, 4, 4, 0.25, 0.625,
+        {"a child of full sibs with itself",
+         &kSibMating,
+         4,
+         4,
+         0.25,
+         0.625,
          {0.25, 0, 0, 0, 0, 0, 0.75, 0, 0}},
-        {"a child of half sibs and its father", &kHalfSibMating, 5, 3, 0.125, 0.3125,
+        {"a child of half sibs and its father",
+         &kHalfSibMating,
+         5,
+         3,
+         0.125,
+         0.3125,
          {0, 0, 0.125, 0, 0, 0, 0.125, 0.75, 0}},
-        {"a child of first cousins and its mother", &kCousinMating, 8, 7, 0.0625, 0.28125,
+        {"a child of first cousins and its mother",
+         &kCousinMating,
+         8,
+         7,
+         0.0625,
+         0.28125,
          {0, 0, 0.0625, 0, 0, 0, 0.0625, 0.875, 0}},
-        {"double first cousins", &kDoubleCousins, 8, 9, 0.0, 0.125,
+        {"double first cousins",
+         &kDoubleCousins,
+         8,
+         9,
+         0.0,
+         0.125,
          {0, 0, 0, 0, 0, 0, 1.0 / 16, 6.0 / 16, 9.0 / 16}},
     };
     for (const Published& c : cases) {
@@ -214,10 +232,10 @@ TEST(IdentityCoefficients, TheStatesOfThePairTurnedAroundAndTheirSums) {
 
 TEST(IdentityCoefficients, RefusesParentsItCannotTrace) {
     const std::vector<std::vector<Parents>> bad = {
-        {kFounder, {0, -1}},                  // one parent
-        {kFounder, {0, 5}},                   // out of range
-        {kFounder, {0, 0}},                   // one person both parents
-        {kFounder, kFounder, {0, 3}, {0, 2}}, // each the other's parent
+        {kFounder, {0, -1}},                   // one parent
+        {kFounder, {0, 5}},                    // out of range
+        {kFounder, {0, 0}},                    // one person both parents
+        {kFounder, kFounder, {0, 3}, {0, 2}},  // each the other's parent
     };
     for (const std::vector<Parents>& pedigree : bad) {
         EXPECT_THROW(IdentityCoefficients{pedigree}, std::invalid_argument);
