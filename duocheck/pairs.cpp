@@ -2,6 +2,27 @@
 
 namespace duocheck {
 
+namespace {
+
+bool inbred(const FamilyPairs& family, int person) {
+    return !family.inbreeding.empty() && family.inbreeding[person] > 0.0;
+}
+
+// Persons of two families are unrelated; each may still be inbred, independently.
+pedigree::CondensedIdentity unrelated_identity(double first, double second) {
+    return {0.0,
+            first * second,
+            0.0,
+            first * (1.0 - second),
+            0.0,
+            (1.0 - first) * second,
+            0.0,
+            0.0,
+            (1.0 - first) * (1.0 - second)};
+}
+
+}  // namespace
+
 std::vector<PairToTest> pairs_to_test(std::span<const FamilyPairs> families, bool between) {
     std::vector<PairToTest> pairs;
     for (const FamilyPairs& family : families) {
@@ -9,6 +30,10 @@ std::vector<PairToTest> pairs_to_test(std::span<const FamilyPairs> families, boo
             for (int j = i + 1; j < family.persons; ++j) {
                 pairs.push_back({family.first_person + i, family.first_person + j,
                                  stated_of(family.kappas[i * family.persons + j])});
+                PairToTest& pair = pairs.back();
+                if (inbred(family, i) || inbred(family, j)) {
+                    pair.stated.identity = family.identities[i * family.persons + j];
+                }
             }
         }
     }
@@ -20,6 +45,12 @@ std::vector<PairToTest> pairs_to_test(std::span<const FamilyPairs> families, boo
                 for (int j = 0; j < families[b].persons; ++j) {
                     pairs.push_back(
                         {families[a].first_person + i, families[b].first_person + j, unrelated});
+                    PairToTest& pair = pairs.back();
+                    if (inbred(families[a], i) || inbred(families[b], j)) {
+                        pair.stated.identity = unrelated_identity(
+                            inbred(families[a], i) ? families[a].inbreeding[i] : 0.0,
+                            inbred(families[b], j) ? families[b].inbreeding[j] : 0.0);
+                    }
                 }
             }
         }

@@ -81,19 +81,28 @@ std::string inverse_frequencies(const readers::Study& study, std::size_t m,
     return {};
 }
 
-// The stated kappas of each family shape met (every person's parents by position): families
-// of one shape, of which large studies are made, state the same kappas, which the pedigree
-// core computes once.
-using StatedByShape =
-    std::map<std::vector<std::pair<int, int>>, std::variant<std::vector<Kappa>, StatedFault>>;
+// What a family's pedigree states: the kappas, or why there are none, and the inbreeding.
+struct StatedFamily {
+    std::variant<std::vector<Kappa>, StatedFault> kappas;
+    StatedInbreeding inbreeding;
+};
 
-const std::variant<std::vector<Kappa>, StatedFault>& stated_kappas(
-    const readers::StudyFamily& family, StatedByShape& known) {
+// The stated relationships of each family shape met (every person's parents by position):
+// families of one shape, of which large studies are made, state the same, which the pedigree
+// core computes once.
+using StatedByShape = std::map<std::vector<std::pair<int, int>>, StatedFamily>;
+
+const StatedFamily& stated_family(const readers::StudyFamily& family, StatedByShape& known) {
     std::vector<std::pair<int, int>> shape;
     for (const readers::StudyPerson& p : family.persons) shape.emplace_back(p.father, p.mother);
     const auto found = known.find(shape);
     if (found != known.end()) return found->second;
-    return known.emplace(std::move(shape), expected_kappas(core_persons(family))).first->second;
+    const std::vector<pedigree::IbdPerson> persons = core_persons(family);
+    StatedFamily stated{expected_kappas(persons), {}};
+    if (std::holds_alternative<std::vector<Kappa>>(stated.kappas)) {
+        stated.inbreeding = stated_inbreeding(persons);
+    }
+    return known.emplace(std::move(shape), std::move(stated)).first->second;
 }
 
 std::string stated_message(const readers::StudyFamily& family, const StatedFault& fault) {
@@ -142,12 +151,14 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
     StatedByShape stated;
     for (const readers::StudyFamily& family : study.families) {
         const int first = static_cast<int>(data.names.size());
-        const auto& kappas = stated_kappas(family, stated);
-        if (const auto* fault = std::get_if<StatedFault>(&kappas)) {
+        const StatedFamily& stated_here = stated_family(family, stated);
+        if (const auto* fault = std::get_if<StatedFault>(&stated_here.kappas)) {
             return stated_message(family, *fault);
         }
         data.families.push_back({first, static_cast<int>(family.persons.size()),
-                                 std::get<std::vector<Kappa>>(kappas)});
+                                 std::get<std::vector<Kappa>>(stated_here.kappas),
+                                 stated_here.inbreeding.inbreeding,
+                                 stated_here.inbreeding.identities});
         for (std::size_t i = 0; i < family.persons.size(); ++i) {
             data.names.push_back({family.id, family.persons[i].id});
             for (std::size_t m : used) {
