@@ -41,8 +41,9 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
         const Ratios r = marker_ratios(first[m], second[m], inverse[m], error);
         ibd1[typed] = r.ibd1;
         ibd2[typed++] = r.ibd2;
-        if (identity)
+        if (identity) {
             exact.push_back(identity_ratio(first[m], second[m], inverse[m], error, *identity));
+        }
     }
     ibd1.resize(typed);
     ibd2.resize(typed);
@@ -51,8 +52,10 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     if (typed == 0) return result;
     // The named relationships, then the stated one unless it is a named one to the last bit,
     // as the pedigrees of most pairs give it, or has its own likelihood. The named ones are of
-    // persons who are not inbred; an inbred pair's stated relationship, when its kappa is a
-    // named one's, takes that one's place.
+    // persons who are not inbred; a stated relationship with inbreeding whose kappa is a named
+    // one's (an inbred person and an unrelated one, say) counts as the better of the two, so
+    // that a person's own inbreeding, when not borne out, flags no pair whose relationship is
+    // as stated.
     std::array<Kappa, kNamedCount + 1> kappas;
     for (int i = 0; i < kNamedCount; ++i) kappas[i] = kNamed[i].kappa;
     kappas[kNamedCount] = pair.stated.kappa;
@@ -62,9 +65,14 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     const std::size_t computed = stated_named || identity ? kNamedCount : kNamedCount + 1;
     log_likelihoods(ibd1, ibd2, std::span(kappas).first(computed),
                     std::span(values).first(computed));
-    const double stated = identity       ? log_product(exact)
-                          : stated_named ? values[pair.stated.named]
-                                         : values[kNamedCount];
+    double stated = 0.0;
+    if (!identity) {
+        stated = stated_named ? values[pair.stated.named] : values[kNamedCount];
+    } else if (pair.stated.named >= 0) {
+        stated = std::max(log_product(exact), values[pair.stated.named]);
+    } else {
+        stated = log_product(exact);
+    }
     // The stated relationship wins a tie, then the first in the order of kNamed.
     double best = -INFINITY;
     for (int i = 0; i < kNamedCount; ++i) {
