@@ -22,6 +22,26 @@ StatedFault stated_fault(const pedigree::IbdFault& fault) {
     return {"parents that cannot be peeled", fault.person};
 }
 
+// Loops past the peel's budget: the same kappas from the identity coefficients, which need no
+// loop breakers. The first person's genes that are copies of a gene of the second: both in
+// states 1, 3 and 7, one in 5 and 8.
+std::vector<Kappa> kappas_by_identity(std::span<const pedigree::IbdPerson> persons) {
+    std::vector<pedigree::Parents> parents;
+    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    pedigree::IdentityCoefficients coefficients(parents);
+    const std::size_t n = persons.size();
+    std::vector<Kappa> kappas(n * n);
+    for (std::size_t first = 0; first < n; ++first) {
+        for (std::size_t second = 0; second < n; ++second) {
+            const pedigree::CondensedIdentity d =
+                coefficients.condensed(static_cast<int>(first), static_cast<int>(second));
+            kappas[first * n + second] = {d[1] + d[3] + d[5] + d[8], d[4] + d[7],
+                                          d[0] + d[2] + d[6]};
+        }
+    }
+    return kappas;
+}
+
 }  // namespace
 
 std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
@@ -41,10 +61,8 @@ std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::vector<int> seconds(n);
     std::iota(seconds.begin(), seconds.end(), 0);
     const std::array<const pedigree::IbdModel*, 1> models = {&model};
-    if (std::string fault =
-            pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds));
-        !fault.empty()) {
-        return StatedFault{std::move(fault), -1};
+    if (!pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds)).empty()) {
+        return kappas_by_identity(persons);
     }
     std::vector<Kappa> kappas(n * n, Kappa{1.0, 0.0, 0.0});
     for (std::size_t second = 0; second < n; ++second) {
