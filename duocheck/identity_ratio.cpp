@@ -24,54 +24,47 @@ constexpr std::array<std::array<int, 4>, 9> kStateGroups = {{
     {0, 1, 2, 3},
 }};
 
-// P(genotypes | state) / P(genotypes | unrelated, not inbred) for each state.
-std::array<double, 9> state_ratios(Genotype first, Genotype second,
-                                   std::span<const double> inverse) {
+// P(genotypes | state) / P(genotypes | unrelated, not inbred) for one state.
+double state_ratio(const std::array<int, 4>& group, Genotype first, Genotype second,
+                   std::span<const double> inverse) {
     // Each ordering of each genotype, a homozygote's once; the unordered genotypes' chance
     // counts a heterozygote's two orders.
-    const std::array<std::array<int, 2>, 2> first_orders = {
-        {{first[0], first[1]}, {first[1], first[0]}}};
-    const std::array<std::array<int, 2>, 2> second_orders = {
-        {{second[0], second[1]}, {second[1], second[0]}}};
-    const int first_count = first[0] == first[1] ? 1 : 2;
-    const int second_count = second[0] == second[1] ? 1 : 2;
-    std::array<double, 9> ratios{};
-    for (int state = 0; state < 9; ++state) {
-        const std::array<int, 4>& group = kStateGroups[state];
-        double sum = 0.0;
-        for (int i = 0; i < first_count; ++i) {
-            for (int j = 0; j < second_count; ++j) {
-                const std::array<int, 4> allele = {first_orders[i][0], first_orders[i][1],
-                                                   second_orders[j][0], second_orders[j][1]};
-                double term = 1.0;
-                for (int g = 0; g < 4 && term != 0.0; ++g) {
-                    int of_group = -1;
-                    for (int k = 0; k < 4; ++k) {
-                        if (group[k] != g) continue;
-                        if (of_group == -1) {
-                            of_group = allele[k];
-                        } else if (allele[k] == of_group) {
-                            term *= inverse[of_group];
-                        } else {
-                            term = 0.0;
-                        }
+    const int first_orders = first[0] == first[1] ? 1 : 2;
+    const int second_orders = second[0] == second[1] ? 1 : 2;
+    double sum = 0.0;
+    for (int i = 0; i < first_orders; ++i) {
+        for (int j = 0; j < second_orders; ++j) {
+            const std::array<int, 4> allele = {first[i], first[1 - i], second[j], second[1 - j]};
+            double term = 1.0;
+            for (int g = 0; g < 4 && term != 0.0; ++g) {
+                int of_group = -1;
+                for (int k = 0; k < 4; ++k) {
+                    if (group[k] != g) continue;
+                    if (of_group == -1) {
+                        of_group = allele[k];
+                    } else if (allele[k] == of_group) {
+                        term *= inverse[of_group];
+                    } else {
+                        term = 0.0;
                     }
                 }
-                sum += term;
             }
+            sum += term;
         }
-        ratios[state] = sum / (first_count * second_count);
     }
-    return ratios;
+    return sum / (first_orders * second_orders);
 }
 
 }  // namespace
 
 double identity_ratio(Genotype first, Genotype second, std::span<const double> inverse,
                       double error, const pedigree::CondensedIdentity& identity) {
-    const std::array<double, 9> ratios = state_ratios(first, second, inverse);
     double stated = 0.0;
-    for (int state = 0; state < 9; ++state) stated += identity[state] * ratios[state];
+    for (int state = 0; state < 9; ++state) {
+        if (identity[state] != 0.0) {
+            stated += identity[state] * state_ratio(kStateGroups[state], first, second, inverse);
+        }
+    }
     // A genotype drawn from the population in place of one person's true one leaves the other
     // person's as its own inbreeding makes it: its two genes IBD, or drawn apart.
     const double first_inbred = identity[0] + identity[1] + identity[2] + identity[3];
