@@ -16,7 +16,7 @@ struct PersonName {
     std::string id;      ///< the person's label
 };
 
-/// A family's place among the persons of the panel and the kappas its pedigree states.
+/// A family's place among the persons of the panel and the relationships its pedigree states.
 struct FamilyPairs {
     int first_person = 0;            ///< the panel index of its first person
     int persons = 0;                 ///< how many persons follow

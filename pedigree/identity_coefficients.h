@@ -19,8 +19,8 @@ namespace pedigree {
 /// state k + 1, with a's two genes and b's two genes: 1 all four identical by descent (IBD);
 /// 2 a's two IBD and b's two IBD, not a's with b's; 3 a's two and one of b's; 4 a's two only;
 /// 5 b's two and one of a's; 6 b's two only; 7 each of a's with a different one of b's; 8 one
-/// of a's with one of b's and nothing else; 9 none. States 7 to 9 are 0, 1 and 2 alleles
-/// shared IBD of persons neither of whom is inbred.
+/// of a's with one of b's and nothing else; 9 none. Of persons neither of whom is inbred,
+/// states 7, 8 and 9 are two, one and no alleles shared IBD.
 using CondensedIdentity = std::array<double, 9>;
 
 /// The identity coefficients of the persons of one pedigree, from generalized kinship
