@@ -232,6 +232,19 @@ void log_likelihoods(std::span<const double> ibd1, std::span<const double> ibd2,
     }
 }
 
+double log_product(std::span<const double> terms) {
+    double product = 1.0;
+    long exponent = 0;
+    std::size_t m = 0;
+    for (; m + kTermsPerProduct <= terms.size(); m += kTermsPerProduct) {
+        product *= (terms[m] * terms[m + 1]) * (terms[m + 2] * terms[m + 3]);
+        take_exponent(product, exponent);
+    }
+    for (; m < terms.size(); ++m) product *= terms[m];
+    return product == 0.0 ? -std::numeric_limits<double>::infinity()
+                          : std::log(product) + static_cast<double>(exponent) * std::log(2.0);
+}
+
 double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2,
                       const Kappa& kappa) {
     double value = 0.0;

@@ -14,6 +14,10 @@ namespace duocheck {
 double log_likelihood(std::span<const double> ibd1, std::span<const double> ibd2,
                       const Kappa& kappa);
 
+/// The natural log of the product of terms, each at least 0 and below 1e24, kept within
+/// range on the way; minus infinity when a term is 0.
+double log_product(std::span<const double> terms);
+
 /// The log_likelihood of each of kappas, into values, in one pass over the markers.
 void log_likelihoods(std::span<const double> ibd1, std::span<const double> ibd2,
                      std::span<const Kappa> kappas, std::span<double> values);

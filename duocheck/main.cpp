@@ -40,10 +40,6 @@ void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
                     o.min_distance);
     }
     if (data.x_linked > 0) std::printf(" (%zu on the X left out)", data.x_linked);
-    if (!data.left_out.empty()) {
-        std::printf(" (%zu famil%s pairs left out)", data.left_out.size(),
-                    data.left_out.size() == 1 ? "y's" : "ies'");
-    }
     std::printf(", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
                 flagged.size(), o.test.threshold, data.mendel.size(),
                 data.mendel.size() == 1 ? "" : "s");
@@ -69,9 +65,6 @@ int check(const Options& o) {
     }
     read = readers::Study{};
     const CheckData& data = std::get<CheckData>(prepared);
-    for (const std::string& family : data.left_out) {
-        std::fprintf(stderr, "duocheck: warning: %s: its pairs are not tested\n", family.c_str());
-    }
     if (data.unchecked > 0) {
         std::fprintf(stderr,
                      "duocheck: warning: %zu family-marker%s not checked for Mendelian errors "

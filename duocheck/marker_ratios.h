@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "identity_coefficients.h"
+
 namespace duocheck {
 
 /// A genotype: two allele numbers from 1, {0, 0} untyped.
@@ -42,5 +44,13 @@ inline Ratios marker_ratios(Genotype first, Genotype second, std::span<const dou
     const double kept = (1.0 - error) * (1.0 - error);
     return {kept * ibd1 + (1.0 - kept), kept * ibd2 + (1.0 - kept)};
 }
+
+/// The likelihood ratio of a pair's two typed genotypes given Jacquard's condensed identity
+/// coefficients against given that the two are unrelated and not inbred, under the same model
+/// of errors as marker_ratios: a person's genotype drawn from the population keeps only that
+/// person's own inbreeding. For persons neither of whom is inbred it is the k0 + k1 ibd1 +
+/// k2 ibd2 of marker_ratios, with k = (state 9, state 8, state 7).
+double identity_ratio(Genotype first, Genotype second, std::span<const double> inverse,
+                      double error, const pedigree::CondensedIdentity& identity);
 
 }  // namespace duocheck

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -31,12 +32,18 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     // ratios written: else fetched again at every marker.
     const double error = settings.error;
     const std::vector<double>* inverse = panel.inverse.data();
+    // With inbreeding the stated relationship has a likelihood of its own at each marker.
+    const std::optional<pedigree::CondensedIdentity>& identity = pair.stated.identity;
+    std::vector<double> exact;
     std::size_t typed = 0;
     for (std::size_t m = 0; m < panel.markers; ++m) {
         if (first[m][0] == 0 || second[m][0] == 0) continue;
         const Ratios r = marker_ratios(first[m], second[m], inverse[m], error);
         ibd1[typed] = r.ibd1;
         ibd2[typed++] = r.ibd2;
+        if (identity) {
+            exact.push_back(identity_ratio(first[m], second[m], inverse[m], error, *identity));
+        }
     }
     ibd1.resize(typed);
     ibd2.resize(typed);
@@ -44,17 +51,28 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     result.markers = static_cast<int>(typed);
     if (typed == 0) return result;
     // The named relationships, then the stated one unless it is a named one to the last bit,
-    // as the pedigrees of most pairs give it.
+    // as the pedigrees of most pairs give it, or has its own likelihood. The named ones are of
+    // persons who are not inbred; a stated relationship with inbreeding whose kappa is a named
+    // one's (an inbred person and an unrelated one, say) counts as the better of the two, so
+    // that a person's own inbreeding, when not borne out, flags no pair whose relationship is
+    // as stated.
     std::array<Kappa, kNamedCount + 1> kappas;
     for (int i = 0; i < kNamedCount; ++i) kappas[i] = kNamed[i].kappa;
     kappas[kNamedCount] = pair.stated.kappa;
     const bool stated_named =
         pair.stated.named >= 0 && pair.stated.kappa == kNamed[pair.stated.named].kappa;
     std::array<double, kNamedCount + 1> values;
-    const std::size_t computed = stated_named ? kNamedCount : kNamedCount + 1;
+    const std::size_t computed = stated_named || identity ? kNamedCount : kNamedCount + 1;
     log_likelihoods(ibd1, ibd2, std::span(kappas).first(computed),
                     std::span(values).first(computed));
-    const double stated = stated_named ? values[pair.stated.named] : values[kNamedCount];
+    double stated = 0.0;
+    if (!identity) {
+        stated = stated_named ? values[pair.stated.named] : values[kNamedCount];
+    } else if (pair.stated.named >= 0) {
+        stated = std::max(log_product(exact), values[pair.stated.named]);
+    } else {
+        stated = log_product(exact);
+    }
     // The stated relationship wins a tie, then the first in the order of kNamed.
     double best = -INFINITY;
     for (int i = 0; i < kNamedCount; ++i) {

@@ -16,19 +16,23 @@ struct PersonName {
     std::string id;      ///< the person's label
 };
 
-/// A family's place among the persons of the panel and the kappas its pedigree states.
+/// A family's place among the persons of the panel and the relationships its pedigree states.
 struct FamilyPairs {
-    int first_person = 0;       ///< the panel index of its first person
-    int persons = 0;            ///< how many persons follow
-    std::vector<Kappa> kappas;  ///< [first * persons + second], as expected_kappas gives them;
-                                ///< empty for a family whose pairs are not tested
-    std::vector<char> added;    ///< by place: a parent that a repair added, who carries the
-                                ///< pedigree and is never tested; empty when there is none
+    int first_person = 0;            ///< the panel index of its first person
+    int persons = 0;                 ///< how many persons follow
+    std::vector<Kappa> kappas;       ///< [first * persons + second], as expected_kappas gives
+                                     ///< them
+    std::vector<char> added;         ///< by place: a parent that a repair added, who carries the
+                                     ///< pedigree and is never tested; empty when there is none
+    std::vector<double> inbreeding;  ///< by person, as stated_inbreeding gives them; empty
+                                     ///< when nobody is inbred
+    std::vector<pedigree::CondensedIdentity> identities;  ///< as stated_inbreeding gives them
 };
 
 /// Every pair of members of each family in family order, each family's pairs as (0, 1), (0, 2),
 /// ..., (1, 2), ...; with between, after them, every pair of persons of two families, stated
-/// unrelated, family by family in the same order. Added parents are in no pair.
+/// unrelated, family by family in the same order. Added parents are in no pair. A pair with an
+/// inbred member carries its identity coefficients.
 std::vector<PairToTest> pairs_to_test(std::span<const FamilyPairs> families, bool between);
 
 }  // namespace duocheck

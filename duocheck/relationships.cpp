@@ -16,7 +16,7 @@ int named_index(const Kappa& kappa) {
     return -1;
 }
 
-Stated stated_of(const Kappa& kappa) { return {kappa, named_index(kappa)}; }
+Stated stated_of(const Kappa& kappa) { return {kappa, named_index(kappa), std::nullopt}; }
 
 std::string stated_words(const Stated& stated) {
     if (stated.named >= 0) return kNamed[stated.named].words;

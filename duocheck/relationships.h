@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "identity_coefficients.h"
 
 namespace duocheck {
 
@@ -41,6 +44,9 @@ inline constexpr double kSameKappa = 1e-9;
 struct Stated {
     Kappa kappa;     ///< expected from the pedigree
     int named = -1;  ///< index into kNamed, -1 for another relationship
+    /// Jacquard's condensed identity coefficients of the pair when either is inbred, which
+    /// the kappa does not describe; none otherwise.
+    std::optional<pedigree::CondensedIdentity> identity;
 };
 
 /// The named relationship a kappa is, or -1.

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "ibd_loops.h"
+#include "identity_coefficients.h"
 
 namespace duocheck {
 
@@ -19,6 +20,26 @@ StatedFault stated_fault(const pedigree::IbdFault& fault) {
             break;
     }
     return {"parents that cannot be peeled", fault.person};
+}
+
+// Loops past the peel's budget: the same kappas from the identity coefficients, which need no
+// loop breakers. The first person's genes that are copies of a gene of the second: both in
+// states 1, 3 and 7, one in 5 and 8.
+std::vector<Kappa> kappas_by_identity(std::span<const pedigree::IbdPerson> persons) {
+    std::vector<pedigree::Parents> parents;
+    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    pedigree::IdentityCoefficients coefficients(parents);
+    const std::size_t n = persons.size();
+    std::vector<Kappa> kappas(n * n);
+    for (std::size_t first = 0; first < n; ++first) {
+        for (std::size_t second = 0; second < n; ++second) {
+            const pedigree::CondensedIdentity d =
+                coefficients.condensed(static_cast<int>(first), static_cast<int>(second));
+            kappas[first * n + second] = {d[1] + d[3] + d[5] + d[8], d[4] + d[7],
+                                          d[0] + d[2] + d[6]};
+        }
+    }
+    return kappas;
 }
 
 }  // namespace
@@ -40,9 +61,8 @@ std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::vector<int> seconds(n);
     std::iota(seconds.begin(), seconds.end(), 0);
     const std::array<const pedigree::IbdModel*, 1> models = {&model};
-    if (std::string fault = pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds));
-        !fault.empty()) {
-        return StatedFault{std::move(fault), -1};
+    if (!pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds)).empty()) {
+        return kappas_by_identity(persons);
     }
     std::vector<Kappa> kappas(n * n, Kappa{1.0, 0.0, 0.0});
     for (std::size_t second = 0; second < n; ++second) {
@@ -54,6 +74,32 @@ std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
         }
     }
     return kappas;
+}
+
+StatedInbreeding stated_inbreeding(std::span<const pedigree::IbdPerson> persons) {
+    std::vector<pedigree::Parents> parents;
+    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    pedigree::IdentityCoefficients coefficients(parents);
+    const std::size_t n = persons.size();
+    StatedInbreeding result;
+    bool inbred = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        result.inbreeding.push_back(coefficients.inbreeding(static_cast<int>(i)));
+        inbred = inbred || result.inbreeding.back() > 0.0;
+    }
+    if (!inbred) {
+        result.inbreeding.clear();
+        return result;
+    }
+    result.identities.assign(n * n, pedigree::CondensedIdentity{});
+    for (std::size_t first = 0; first < n; ++first) {
+        for (std::size_t second = 0; second < n; ++second) {
+            if (result.inbreeding[first] == 0.0 && result.inbreeding[second] == 0.0) continue;
+            result.identities[first * n + second] =
+                coefficients.condensed(static_cast<int>(first), static_cast<int>(second));
+        }
+    }
+    return result;
 }
 
 }  // namespace duocheck

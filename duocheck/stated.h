@@ -23,4 +23,15 @@ struct StatedFault {
 std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::span<const pedigree::IbdPerson> persons);
 
+/// What inbreeding adds to a family's stated relationships.
+struct StatedInbreeding {
+    std::vector<double> inbreeding;  ///< by person; empty when nobody is inbred
+    std::vector<pedigree::CondensedIdentity> identities;  ///< [first * size + second], set for
+                                                          ///< the pairs with an inbred member
+};
+
+/// The inbreeding of a family whose expected_kappas were computed (so its parents are sound),
+/// exact with any loops.
+StatedInbreeding stated_inbreeding(std::span<const pedigree::IbdPerson> persons);
+
 }  // namespace duocheck

@@ -85,19 +85,28 @@ std::string inverse_frequencies(const readers::Study& study, std::size_t m,
     return {};
 }
 
-// The stated kappas of each family shape met (every person's parents by position): families
-// of one shape, of which large studies are made, state the same kappas, which the pedigree
-// core computes once.
-using StatedByShape =
-    std::map<std::vector<std::pair<int, int>>, std::variant<std::vector<Kappa>, StatedFault>>;
+// What a family's pedigree states: the kappas, or why there are none, and the inbreeding.
+struct StatedFamily {
+    std::variant<std::vector<Kappa>, StatedFault> kappas;
+    StatedInbreeding inbreeding;
+};
 
-const std::variant<std::vector<Kappa>, StatedFault>& stated_kappas(
-    const readers::StudyFamily& family, StatedByShape& known) {
+// The stated relationships of each family shape met (every person's parents by position):
+// families of one shape, of which large studies are made, state the same, which the pedigree
+// core computes once.
+using StatedByShape = std::map<std::vector<std::pair<int, int>>, StatedFamily>;
+
+const StatedFamily& stated_family(const readers::StudyFamily& family, StatedByShape& known) {
     std::vector<std::pair<int, int>> shape;
     for (const readers::StudyPerson& p : family.persons) shape.emplace_back(p.father, p.mother);
     const auto found = known.find(shape);
     if (found != known.end()) return found->second;
-    return known.emplace(std::move(shape), expected_kappas(core_persons(family))).first->second;
+    const std::vector<pedigree::IbdPerson> persons = core_persons(family);
+    StatedFamily stated{expected_kappas(persons), {}};
+    if (std::holds_alternative<std::vector<Kappa>>(stated.kappas)) {
+        stated.inbreeding = stated_inbreeding(persons);
+    }
+    return known.emplace(std::move(shape), std::move(stated)).first->second;
 }
 
 std::string stated_message(const readers::StudyFamily& family, const StatedFault& fault) {
@@ -148,18 +157,16 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
     StatedByShape stated;
     for (const readers::StudyFamily& family : study.families) {
         const int first = static_cast<int>(data.names.size());
-        const auto& kappas = stated_kappas(family, stated);
+        const StatedFamily& stated_here = stated_family(family, stated);
+        if (const auto* fault = std::get_if<StatedFault>(&stated_here.kappas)) {
+            return stated_message(family, *fault);
+        }
         FamilyPairs& pairs = data.families.emplace_back();
         pairs.first_person = first;
         pairs.persons = static_cast<int>(family.persons.size());
-        if (const auto* fault = std::get_if<StatedFault>(&kappas)) {
-            // A fault of the whole family (loops past the engine's budget) leaves its pairs
-            // untested, as duoscan leaves such a family out; a person's is the input's.
-            if (fault->person >= 0) return stated_message(family, *fault);
-            data.left_out.push_back("family " + family.id + ": " + fault->cause);
-        } else {
-            pairs.kappas = std::get<std::vector<Kappa>>(kappas);
-        }
+        pairs.kappas = std::get<std::vector<Kappa>>(stated_here.kappas);
+        pairs.inbreeding = stated_here.inbreeding.inbreeding;
+        pairs.identities = stated_here.inbreeding.identities;
         for (std::size_t i = 0; i < family.persons.size(); ++i) {
             if (family.persons[i].origin == readers::Origin::kAddedParent) {
                 pairs.added.resize(family.persons.size(), 0);

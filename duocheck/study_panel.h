@@ -27,8 +27,6 @@ struct CheckData {
     std::vector<FamilyPairs> families;  ///< each family's place and stated kappas
     std::vector<MendelLine> mendel;     ///< the Mendelian errors, family by family, marker by
                                         ///< marker
-    std::vector<std::string> left_out;  ///< why a family's pairs are not tested, as "family F:
-                                        ///< cause"
     std::size_t unchecked = 0;          ///< family-markers at which nuclear families joined by
                                         ///< untyped persons were beyond the engine's check
     std::size_t close = 0;              ///< markers left out as too close to one used

@@ -53,6 +53,79 @@ TEST(Likelihood, OnePairAtOneMarkerAsWorkedOutByHand) {
     }
 }
 
+// A pair neither of whom is inbred has only states 7 to 9, and their likelihood is that of
+// its kappa, errors and all, at every pair of genotypes.
+TEST(Likelihood, IdentityStatesOfPersonsNotInbredAreTheKappa) {
+    for (const NamedRelationship& named : kNamed) {
+        const Kappa& k = named.kappa;
+        const pedigree::CondensedIdentity identity = {0, 0, 0, 0, 0, 0, k[2], k[1], k[0]};
+        for (int a = 1; a <= 3; ++a) {
+            for (int b = a; b <= 3; ++b) {
+                for (int c = 1; c <= 3; ++c) {
+                    for (int d = c; d <= 3; ++d) {
+                        const Genotype first = {static_cast<std::uint8_t>(b),
+                                                static_cast<std::uint8_t>(a)};
+                        const Genotype second = {static_cast<std::uint8_t>(c),
+                                                 static_cast<std::uint8_t>(d)};
+                        for (double error : {0.0, 0.01}) {
+                            const Ratios r = marker_ratios(first, second, kInverse, error);
+                            EXPECT_NEAR(identity_ratio(first, second, kInverse, error, identity),
+                                        k[0] + k[1] * r.ibd1 + k[2] * r.ibd2, 1e-12)
+                                << named.words << " " << a << b << " " << c << d;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct StateCase {
+    Genotype first, second;
+    int state;          // from 1
+    double likelihood;  // P(both genotypes | state), worked out by hand
+    double unrelated;   // P(both genotypes | unrelated, not inbred)
+};
+
+// Frequencies 0.5, 0.3, 0.2 as above. 1/1 and 1/1: all four genes one (state 1): 0.5; two
+// pairs (2): 0.25; the first's two genes one and the second's apart (4): 0.5 * 0.25. 1/1 and
+// 1/2: state 3, the first's gene and one of the second's one: 0.5 * 0.3; state 4: 0.5 * 0.3;
+// state 5 impossible, the second being heterozygous. 1/2 and 1/1: state 5, the second's gene
+// and the first's 1: 0.5 * 0.3; state 6: 0.5 * 0.3 * 2 * 0.5.
+const StateCase kStateCases[] = {
+    {{1, 1}, {1, 1}, 1, 0.5, 0.0625},
+    {{1, 1}, {1, 1}, 2, 0.25, 0.0625},
+    {{1, 1}, {1, 1}, 4, 0.125, 0.0625},
+    {{1, 1}, {1, 2}, 3, 0.15, 0.075},
+    {{1, 1}, {1, 2}, 4, 0.15, 0.075},
+    {{1, 1}, {1, 2}, 5, 0.0, 0.075},
+    {{2, 1}, {1, 1}, 5, 0.15, 0.075},
+    {{2, 1}, {1, 1}, 6, 0.15, 0.075},
+    {{1, 1}, {2, 2}, 2, 0.5 * 0.3, 0.25 * 0.09},
+    {{1, 2}, {1, 2}, 1, 0.0, 0.09},
+};
+
+TEST(Likelihood, EachIdentityStateAtOneMarkerAsWorkedOutByHand) {
+    for (const StateCase& c : kStateCases) {
+        pedigree::CondensedIdentity identity{};
+        identity[c.state - 1] = 1.0;
+        EXPECT_NEAR(identity_ratio(c.first, c.second, kInverse, 0.0, identity),
+                    c.likelihood / c.unrelated, 1e-12)
+            << "state " << c.state;
+    }
+}
+
+TEST(Likelihood, AnErrorKeepsTheOtherPersonsInbreeding) {
+    // An inbred person (F = 1/4) and an unrelated one: the first's genotype is its own with
+    // chance 1 - e, else one drawn from the population; the second's is the population's.
+    const pedigree::CondensedIdentity identity = {0, 0, 0, 0.25, 0, 0, 0, 0, 0.75};
+    const double e = 0.01;
+    const double homozygote = 0.75 + 0.25 * 2.0;  // 1/1: P = 0.75 * 0.25 + 0.25 * 0.5
+    EXPECT_NEAR(identity_ratio({1, 1}, {2, 3}, kInverse, e, identity), (1 - e) * homozygote + e,
+                1e-12);
+    EXPECT_NEAR(identity_ratio({1, 2}, {2, 3}, kInverse, e, identity), (1 - e) * 0.75 + e, 1e-12);
+}
+
 // Genotype ratios of a pair drawn with the given kappa at markers of four alleles.
 void draw_pair(std::mt19937& random, const Kappa& kappa, int markers, std::vector<double>& ibd1,
                std::vector<double>& ibd2) {

@@ -52,5 +52,38 @@ TEST(Stated, TheKappasThePedigreeGivesItsPairs) {
     }
 }
 
+// Generations of brother-sister mating, two children each, the first pair founders.
+std::vector<IbdPerson> sib_matings(int generations) {
+    std::vector<IbdPerson> persons = {founder(), founder()};
+    for (int g = 1; g < generations; ++g) {
+        const int father = 2 * g - 2;
+        persons.push_back(child(father, father + 1));
+        persons.push_back(child(father, father + 1));
+    }
+    return persons;
+}
+
+TEST(Stated, LoopsPastThePeelsBudgetGiveTheKappasOfTheIdentityCoefficients) {
+    // The kappa of a pair depends on their ancestors alone: the first four generations of
+    // twelve (whose loops are past the budget of the peel) state what four generations
+    // alone, which the peel computes, do.
+    const std::vector<IbdPerson> deep = sib_matings(12);
+    const std::vector<IbdPerson> shallow = sib_matings(4);
+    const auto deep_kappas = expected_kappas(deep);
+    const auto shallow_kappas = expected_kappas(shallow);
+    ASSERT_TRUE(std::holds_alternative<std::vector<Kappa>>(deep_kappas));
+    ASSERT_TRUE(std::holds_alternative<std::vector<Kappa>>(shallow_kappas));
+    const std::vector<Kappa>& d = std::get<std::vector<Kappa>>(deep_kappas);
+    const std::vector<Kappa>& s = std::get<std::vector<Kappa>>(shallow_kappas);
+    for (std::size_t a = 0; a < shallow.size(); ++a) {
+        for (std::size_t b = 0; b < shallow.size(); ++b) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(d[a * deep.size() + b][i], s[a * shallow.size() + b][i], 1e-12)
+                    << a << " " << b;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace duocheck
