@@ -3,6 +3,7 @@
 // loopless pedigree one after another, which take the messages that the peel before left.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <variant>
 
 #include "ibd_engine.h"
@@ -93,6 +94,29 @@ void expect_oracle(const std::vector<IbdPerson>& persons, std::span<const double
     }
 }
 
+// The identity by descent counted gene by gene is the oracle's for every ordered pair, self
+// pairs too, and the sharing given with it is the plain peel's to the last bit.
+void expect_gene_oracle(const std::vector<IbdPerson>& persons, std::span<const double> frequencies,
+                        bool x_linked, const char* name) {
+    const auto truth = oracle::brute_force_gene_sharing(persons, frequencies, x_linked);
+    const IbdModel model = model_of(persons, frequencies, x_linked);
+    const int n = static_cast<int>(persons.size());
+    for (int second = 0; second < n; ++second) {
+        std::vector<pedigree::IbdGeneSharing> genes;
+        const std::vector<IbdSharing> sharing = pedigree::sharing_with(model, second, {}, genes);
+        EXPECT_EQ(sharing, pedigree::sharing_with(model, second)) << name << ", second " << second;
+        for (int first = 0; first < n; ++first) {
+            const pedigree::IbdGeneSharing& want = truth[first][second];
+            const std::string where = std::string(name) + ": first " + std::to_string(first) +
+                                      ", second " + std::to_string(second);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(genes[first].counts[k], want.counts[k], 1e-9) << where << ", [" << k << "]";
+            }
+            EXPECT_NEAR(genes[first].kinship, want.kinship, 1e-9) << where << ", kinship";
+        }
+    }
+}
+
 // The branch of the sib mating is there for its lumped alleles: the oracle's case must have them.
 TEST(LoopsAgreeWithTheOracle, RunThroughLumpedAlleles) {
     const std::vector<double> five = {0.1, 0.2, 0.3, 0.15, 0.25};
@@ -119,6 +143,8 @@ TEST(LoopsAgreeWithTheOracle, ExpectedAndObserved) {
     for (const auto& c : cases) {
         expect_oracle(untyped(c.persons), one_allele, c.x_linked, c.name);
         expect_oracle(c.persons, c.frequencies, c.x_linked, c.name);
+        expect_gene_oracle(untyped(c.persons), one_allele, c.x_linked, c.name);
+        expect_gene_oracle(c.persons, c.frequencies, c.x_linked, c.name);
     }
 }
 
