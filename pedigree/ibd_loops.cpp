@@ -197,11 +197,13 @@ std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
                                      std::span<const char> wanted,
                                      std::vector<IbdGeneSharing>& genes) {
-    if (model.looped && may_be_autozygous(model, second)) {
-        return sharing_on<TwoKinds>(model, second, true, wanted, &genes);
-    }
-    std::vector<IbdSharing> sharing = sharing_with(model, second, wanted);
     const int n = static_cast<int>(model.persons.size());
+    // Only a loop can make a person inbred.
+    const bool autozygous_second = model.looped && may_be_autozygous(model, second);
+    std::vector<IbdGeneSharing> exact;
+    std::vector<IbdSharing> sharing = autozygous_second
+                                          ? sharing_on<TwoKinds>(model, second, true, wanted, &exact)
+                                          : sharing_with(model, second, wanted);
     genes.assign(n, IbdGeneSharing{});
     for (int p = 0; p < n; ++p) {
         if (wanted.empty() || wanted[p]) {
@@ -209,12 +211,22 @@ std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
         }
     }
     if (!model.looped || hemizygous(model, second)) return sharing;
+    // The sharing gives the kinship of every person with a second member who is not
+    // autozygous, and the gene counts of every person who is not, a man on the X being so
+    // with an autozygous second member, his one gene pairing with both of hers.
     const std::vector<char> autozygous = autozygous_of(model, wanted);
+    if (autozygous_second) {
+        for (int p = 0; p < n; ++p) {
+            if (!wanted.empty() && !wanted[p]) continue;
+            genes[p].kinship = exact[p].kinship;
+            if (autozygous[p] || hemizygous(model, p)) genes[p].counts = exact[p].counts;
+        }
+        return sharing;
+    }
     if (!genes_need_two_kinds(model, second, autozygous)) return sharing;
-    std::vector<IbdGeneSharing> exact;
     sharing_on<TwoKinds>(model, second, true, autozygous, &exact);
     for (int p = 0; p < n; ++p) {
-        if (autozygous[p]) genes[p] = exact[p];
+        if (autozygous[p]) genes[p].counts = exact[p].counts;
     }
     return sharing;
 }

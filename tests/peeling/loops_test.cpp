@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "ibd_engine.h"
@@ -183,6 +184,66 @@ TEST(InbreedingCoefficients, ThroughTheExpectedCase) {
     EXPECT_NEAR(father_and_child[0], 0.0, 1e-12);
     EXPECT_NEAR(father_and_child[1], 0.75, 1e-12);
     EXPECT_NEAR(father_and_child[2], 0.25, 1e-12);
+}
+
+// Named pairs counted gene by gene, in both orders: the child of full sibs with his
+// grandfather, his father and himself; the child of first cousins who is surely autozygous
+// (homozygous for the allele that only founder 0 carries) with his untyped sister, who has his
+// gene twice, once or not at all, 1/4, 1/2 and 1/4, where counting his genes that are copies of
+// hers gives 3/4 for both; and on the X a man with himself, father and daughter, mother and son,
+// and brothers, untyped and known to share their X.
+TEST(GeneCounts, OfNamedPairs) {
+    std::vector<IbdPerson> cousins_child = kCousinMarriage;
+    for (IbdPerson& p : cousins_child) p.alleles = {0, 0};
+    cousins_child[0].alleles = {1, 2};
+    for (const int founder : {1, 4, 5}) cousins_child[founder].alleles = {2, 2};
+    cousins_child[8].alleles = {1, 1};
+    // Founders 0 x 1 have the daughter 2 and the sons 3 and 4.
+    const std::vector<IbdPerson> on_x = {man(-1, -1), woman(-1, -1), woman(0, 1), man(0, 1),
+                                         man(0, 1)};
+    std::vector<IbdPerson> sharing_brothers = on_x;
+    sharing_brothers[1].alleles = {1, 2};
+    sharing_brothers[3].alleles = {1, 1};
+    sharing_brothers[4].alleles = {1, 1};
+    const struct {
+        const char* name;
+        std::vector<IbdPerson> persons;
+        bool x_linked;
+        int first, second;
+        IbdSharing counts;
+        double kinship;
+    } cases[] = {
+        {"child of full sibs, grandfather", untyped(kSibMating), false, 4, 0, {0.25, 0.625, 0.125}, 0.25},
+        {"child of full sibs, father", untyped(kSibMating), false, 4, 2, {0.0, 0.75, 0.25}, 0.375},
+        {"child of full sibs, himself", untyped(kSibMating), false, 4, 4, {0.0, 0.0, 1.0}, 0.625},
+        {"child of first cousins, his sister", cousins_child, false, 8, 9, {0.25, 0.5, 0.25}, 0.5},
+        {"man on the X, himself", untyped(on_x), true, 0, 0, {0.0, 0.0, 1.0}, 1.0},
+        {"father and daughter on the X", untyped(on_x), true, 0, 2, {0.0, 1.0, 0.0}, 0.5},
+        {"mother and son on the X", untyped(on_x), true, 1, 3, {0.0, 1.0, 0.0}, 0.5},
+        {"father and son on the X", untyped(on_x), true, 0, 3, {1.0, 0.0, 0.0}, 0.0},
+        {"brothers on the X", untyped(on_x), true, 3, 4, {0.5, 0.0, 0.5}, 0.5},
+        {"brothers sharing their X", sharing_brothers, true, 3, 4, {0.0, 0.0, 1.0}, 1.0},
+    };
+    const std::vector<double> two = {0.3, 0.7};
+    for (const auto& c : cases) {
+        const IbdModel model = model_of(c.persons, two, c.x_linked);
+        for (const auto& [first, second] : {std::pair(c.first, c.second), std::pair(c.second, c.first)}) {
+            std::vector<pedigree::IbdGeneSharing> genes;
+            pedigree::sharing_with(model, second, {}, genes);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(genes[first].counts[k], c.counts[k], 1e-12) << c.name << ", [" << k << "]";
+            }
+            EXPECT_NEAR(genes[first].kinship, c.kinship, 1e-12) << c.name;
+        }
+    }
+    // The sharing of the cousins' child counts his genes that are copies of his sister's.
+    const IbdModel model = model_of(cousins_child, two, false);
+    const IbdSharing his = pedigree::sharing_with(model, 9)[8];
+    EXPECT_NEAR(his[0], 0.25, 1e-12);
+    EXPECT_NEAR(his[1], 0.0, 1e-12);
+    EXPECT_NEAR(his[2], 0.75, 1e-12);
+    expect_gene_oracle(cousins_child, two, false, "child of first cousins");
+    expect_gene_oracle(sharing_brothers, two, true, "brothers on the X");
 }
 
 // Weights that fall below the range of a double: the product over hundreds of children in
