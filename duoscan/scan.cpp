@@ -163,7 +163,7 @@ std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
         };
         std::vector<char> wanted;
         for (const int first : part) wanted.push_back(pairs_with(first));
-        std::vector<pedigree::IbdGeneSharing> genes;
+        thread_local std::vector<pedigree::IbdGeneSharing> genes;  // its buffer kept
         const std::vector<pedigree::IbdSharing> sharing =
             pedigree::sharing_with(model, plan.local[second], wanted, genes);
         const bool man = family.persons[second].sex == Sex::kMale;

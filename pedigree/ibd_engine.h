@@ -107,7 +107,7 @@ std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
 /// Where neither the person nor the second member may be autozygous the two agree and genes
 /// comes from the sharing at no cost (on the X, two men who share their X IBD have counts
 /// [2]); otherwise it is peeled exactly, in a peel of its own when the second member is not
-/// autozygous. A person not wanted may be left at {1, 0, 0} and kinship 0.
+/// autozygous. A person not wanted may be left with the counts of the sharing left them.
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
                                      std::span<const char> wanted,
                                      std::vector<IbdGeneSharing>& genes);

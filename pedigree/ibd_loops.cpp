@@ -204,11 +204,10 @@ std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
     std::vector<IbdSharing> sharing = autozygous_second
                                           ? sharing_on<TwoKinds>(model, second, true, wanted, &exact)
                                           : sharing_with(model, second, wanted);
-    genes.assign(n, IbdGeneSharing{});
+    genes.resize(n);
+    const bool second_hemizygous = hemizygous(model, second);
     for (int p = 0; p < n; ++p) {
-        if (wanted.empty() || wanted[p]) {
-            genes[p] = genes_of_sharing(sharing[p], hemizygous(model, p), hemizygous(model, second));
-        }
+        genes[p] = genes_of_sharing(sharing[p], hemizygous(model, p), second_hemizygous);
     }
     if (!model.looped || hemizygous(model, second)) return sharing;
     // The sharing gives the kinship of every person with a second member who is not

@@ -134,15 +134,11 @@ IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log, IbdGeneShari
     const int degree = kTwoKinds<Poly> ? 3 : hemizygous(second_) ? 1 : 2;
     const auto marked = [&](int gene) { return gene != genes_ && (gene & (marks_ - 1)) != 0; };
     IbdSharing sums = {};
-    IbdGeneSharing by_genes{{0.0, 0.0, 0.0}, 0.0};
     double total = 0.0;
     for (std::size_t s = 0; s < marginal.size(); ++s) {
         const State st = states_[node][s];
         sums[marked(st.paternal) + marked(st.maternal)] += marginal[s][degree];
         total += marginal[s][degree];
-        if constexpr (kTwoKinds<Poly>) {
-            if (genes != nullptr) add_gene_counts(st, hemizygous(node), marginal[s][degree], by_genes);
-        }
     }
     if (likelihood_log != nullptr) {
         *likelihood_log = total == 0.0 ? -HUGE_VAL : scale + std::log(total);
@@ -151,9 +147,14 @@ IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log, IbdGeneShari
     if (total == 0.0) throw IbdPeelFault{IbdPeelFaultKind::kVanished, origin_[node]};
     for (double& v : sums) v /= total;
     if constexpr (kTwoKinds<Poly>) {
+        if (genes == nullptr) return sums;
+        IbdGeneSharing by_genes{{0.0, 0.0, 0.0}, 0.0};
+        for (std::size_t s = 0; s < marginal.size(); ++s) {
+            add_gene_counts(states_[node][s], hemizygous(node), marginal[s][degree], by_genes);
+        }
         // The kinship counted the four pairs of genes.
         by_genes.kinship /= 4.0;
-        if (genes != nullptr) *genes = gene_chances(by_genes, total);
+        *genes = gene_chances(by_genes, total);
     }
     return sums;
 }
@@ -273,12 +274,14 @@ std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted,
             }
             for (const int node : order_) {
                 if (!core_[node] || node >= persons_) continue;
+                if (genes == nullptr) {
+                    const IbdSharing s = node == second_ ? of_second : sharing_of(node, nullptr);
+                    for (int k = 0; k < 3; ++k) sums[node][k] += weight * s[k];
+                    continue;
+                }
                 IbdGeneSharing g = second_genes;
-                const IbdSharing s =
-                    node == second_ ? of_second
-                                    : sharing_of(node, nullptr, genes != nullptr ? &g : nullptr);
+                const IbdSharing s = node == second_ ? of_second : sharing_of(node, nullptr, &g);
                 for (int k = 0; k < 3; ++k) sums[node][k] += weight * s[k];
-                if (genes == nullptr) continue;
                 for (int k = 0; k < 3; ++k) gene_sums[node].counts[k] += weight * g.counts[k];
                 gene_sums[node].kinship += weight * g.kinship;
             }
