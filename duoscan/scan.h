@@ -40,8 +40,8 @@ struct FamilyValues {
 
 /// The pedigree-only sharing of every row (one allele, everybody typed 1 1), on the X when
 /// x_linked. Pairs of different parts share nothing; on the X two men who share their X are
-/// written with P2, not P1, in the rows as in the gene counts. The second members are spread over up to threads threads; the
-/// values do not depend on threads.
+/// written with P2, not P1, in the rows as in the gene counts. The second members are spread
+/// over up to threads threads; the values do not depend on threads.
 FamilyValues expected_values(const readers::StudyFamily& family, const FamilyPlan& plan,
                              bool x_linked, int threads);
 

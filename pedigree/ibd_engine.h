@@ -1,8 +1,8 @@
 // The numerical core of the builtin engine: Elston-Stewart peeling over a pedigree on
 // genotypes whose genes carry a mark when they descend from the second member's own genes, so
 // that one inward and one outward pass give every person's chance to share 0, 1 or 2 alleles
-// IBD with that member; loops are peeled by conditioning on loop breakers. It reads no file
-// and writes none.
+// IBD with that member, and the same counted gene by gene with the kinship coefficient; loops
+// are peeled by conditioning on loop breakers. It reads no file and writes none.
 #pragma once
 
 #include <array>

@@ -119,7 +119,8 @@ bool hemizygous(const IbdModel& model, int person) {
 std::vector<char> autozygous_of(const IbdModel& model, std::span<const char> wanted) {
     std::vector<char> autozygous(model.persons.size(), 0);
     for (std::size_t p = 0; p < autozygous.size(); ++p) {
-        autozygous[p] = (wanted.empty() || wanted[p]) && may_be_autozygous(model, static_cast<int>(p));
+        autozygous[p] =
+            (wanted.empty() || wanted[p]) && may_be_autozygous(model, static_cast<int>(p));
     }
     return autozygous;
 }
@@ -201,9 +202,9 @@ std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
     // Only a loop can make a person inbred.
     const bool autozygous_second = model.looped && may_be_autozygous(model, second);
     std::vector<IbdGeneSharing> exact;
-    std::vector<IbdSharing> sharing = autozygous_second
-                                          ? sharing_on<TwoKinds>(model, second, true, wanted, &exact)
-                                          : sharing_with(model, second, wanted);
+    std::vector<IbdSharing> sharing =
+        autozygous_second ? sharing_on<TwoKinds>(model, second, true, wanted, &exact)
+                          : sharing_with(model, second, wanted);
     genes.resize(n);
     const bool second_hemizygous = hemizygous(model, second);
     for (int p = 0; p < n; ++p) {

@@ -7,9 +7,12 @@
 // therefore a polynomial in q cut after q^2. When the second member's two genes may be copies
 // of one founder gene (its parents are related), one mark cannot tell an extra marked founder
 // gene from the second member's own: two kinds of mark then follow its paternal gene (x) and
-// its maternal gene (y), and the xy term holds exactly one founder gene of each kind. Persons
-// and families form a tree; messages go in towards the second member and back out, and each
-// person's marginal gives the chances of carrying 0, 1 or 2 marked genes.
+// its maternal gene (y), and the xy term holds exactly one founder gene of each kind. The two
+// kinds also count genes pair by pair, as MERLIN's files do: a gene marked x and y is IBD with
+// both of the second member's, and a person whose genes are marked x and y matches its two in
+// a pairing, where two genes marked x are two copies of one of them. Persons and families form
+// a tree; messages go in towards the second member and back out, and each person's marginal
+// gives the chances of carrying 0, 1 or 2 marked genes.
 #include <algorithm>
 #include <bit>
 #include <cmath>

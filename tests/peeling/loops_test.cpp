@@ -111,7 +111,8 @@ void expect_gene_oracle(const std::vector<IbdPerson>& persons, std::span<const d
             const std::string where = std::string(name) + ": first " + std::to_string(first) +
                                       ", second " + std::to_string(second);
             for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(genes[first].counts[k], want.counts[k], 1e-9) << where << ", [" << k << "]";
+                EXPECT_NEAR(genes[first].counts[k], want.counts[k], 1e-9)
+                    << where << ", [" << k << "]";
             }
             EXPECT_NEAR(genes[first].kinship, want.kinship, 1e-9) << where << ", kinship";
         }
@@ -213,9 +214,9 @@ TEST(GeneCounts, OfNamedPairs) {
         IbdSharing counts;
         double kinship;
     } cases[] = {
-        {"child of full sibs, grandfather", untyped(kSibMating), false, 4, 0, {0.25, 0.625, 0.125}, 0.25},
-        {"child of full sibs, father", untyped(kSibMating), false, 4, 2, {0.0, 0.75, 0.25}, 0.375},
-        {"child of full sibs, himself", untyped(kSibMating), false, 4, 4, {0.0, 0.0, 1.0}, 0.625},
+        {"sibs' child, grandfather", untyped(kSibMating), false, 4, 0, {0.25, 0.625, 0.125}, 0.25},
+        {"sibs' child, father", untyped(kSibMating), false, 4, 2, {0.0, 0.75, 0.25}, 0.375},
+        {"sibs' child, himself", untyped(kSibMating), false, 4, 4, {0.0, 0.0, 1.0}, 0.625},
         {"child of first cousins, his sister", cousins_child, false, 8, 9, {0.25, 0.5, 0.25}, 0.5},
         {"man on the X, himself", untyped(on_x), true, 0, 0, {0.0, 0.0, 1.0}, 1.0},
         {"father and daughter on the X", untyped(on_x), true, 0, 2, {0.0, 1.0, 0.0}, 0.5},
@@ -227,11 +228,13 @@ TEST(GeneCounts, OfNamedPairs) {
     const std::vector<double> two = {0.3, 0.7};
     for (const auto& c : cases) {
         const IbdModel model = model_of(c.persons, two, c.x_linked);
-        for (const auto& [first, second] : {std::pair(c.first, c.second), std::pair(c.second, c.first)}) {
+        for (const auto& [first, second] :
+             {std::pair(c.first, c.second), std::pair(c.second, c.first)}) {
             std::vector<pedigree::IbdGeneSharing> genes;
             pedigree::sharing_with(model, second, {}, genes);
             for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(genes[first].counts[k], c.counts[k], 1e-12) << c.name << ", [" << k << "]";
+                EXPECT_NEAR(genes[first].counts[k], c.counts[k], 1e-12)
+                    << c.name << ", [" << k << "]";
             }
             EXPECT_NEAR(genes[first].kinship, c.kinship, 1e-12) << c.name;
         }

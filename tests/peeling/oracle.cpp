@@ -38,7 +38,8 @@ std::vector<int> parents_first(std::span<const IbdPerson> persons) {
 // Calls count(genes, likelihood) for every inheritance vector of positive likelihood, genes
 // by position; gives the sum of the likelihoods.
 double enumerate(std::span<const IbdPerson> persons, std::span<const double> frequencies,
-                 bool x_linked, const std::function<void(const std::vector<Genes>&, double)>& count) {
+                 bool x_linked,
+                 const std::function<void(const std::vector<Genes>&, double)>& count) {
     const int n = static_cast<int>(persons.size());
     const std::vector<int> order = parents_first(persons);
     const auto hemizygous = [&](int i) { return x_linked && persons[i].male; };
