@@ -249,6 +249,16 @@ TEST(GeneCounts, OfNamedPairs) {
     expect_gene_oracle(sharing_brothers, two, true, "brothers on the X");
 }
 
+// The peel of two kinds that gene counts take besides a second member's own peel counts in the
+// loops' budget: for the grandfather of the child of full sibs, not for the child, whose own
+// peel has two kinds already.
+TEST(GeneCounts, CountInTheLoopBudget) {
+    const std::vector<double> three = {0.2, 0.3, 0.5};
+    const IbdModel model = model_of(kSibMating, three, false);
+    EXPECT_GT(pedigree::loop_state_bits(model, 0, true), pedigree::loop_state_bits(model, 0));
+    EXPECT_EQ(pedigree::loop_state_bits(model, 4, true), pedigree::loop_state_bits(model, 4));
+}
+
 // Weights that fall below the range of a double: the product over hundreds of children in
 // one family, and a founder homozygous for an allele of frequency 1e-200.
 TEST(Underflow, LeavesTheSharing) {
