@@ -27,6 +27,25 @@ constexpr std::array<bool, 256> kBlanks = [] {
 
 bool blank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
+// What a file given as text is instead, by its first bytes, with the option that reads it; ""
+// for text.
+std::string other_layout(std::string_view text) {
+    constexpr std::string_view kHint = ": read it with --vcf FILE --fam FAMFILE";
+    if (text.starts_with("\x1f\x8b")) {
+        return "a gzip-compressed file (a bgzipped VCF?), where text is expected" +
+               std::string(kHint);
+    }
+    if (text.starts_with("BCF\x02")) return "a BCF file, where text is expected" + std::string(kHint);
+    if (text.starts_with("##fileformat=VCF")) {
+        return "a VCF file, where a pedigree file is expected" + std::string(kHint);
+    }
+    if (text.starts_with("\x6c\x1b")) {
+        return "a PLINK binary .bed file, where text is expected: read PREFIX.bed, PREFIX.bim "
+               "and PREFIX.fam with --bfile PREFIX";
+    }
+    return "";
+}
+
 // The words of text into words. One test a byte, whether it starts or ends a word: the loops of
 // a word and of the blanks after it would each stop at a byte the processor cannot foresee.
 void split_words(std::string_view text, std::vector<std::string_view>& words) {
@@ -106,6 +125,8 @@ TextFile::TextFile(std::string path) : path_(std::move(path)) {
     }
     text_.resize(size);
     if (std::ferror(in.get())) throw ReadError{path_ + ": cannot read: " + std::strerror(errno)};
+    const std::string other = other_layout(text_);
+    if (!other.empty()) throw ReadError{in_file(other)};
     // Editors of old systems end a file with ^Z, alone or after the last line.
     while (!text_.empty() &&
            (text_.back() == kEndOfFile || blank(text_.back()) || text_.back() == '\n')) {

@@ -4,6 +4,7 @@
 
 #include "alleles.h"
 #include "assemble.h"
+#include "given_files.h"
 #include "readers.h"
 
 namespace readers {
@@ -40,6 +41,7 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
     std::size_t markers = 0;
     int first_line = 0;
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
+    PersonFilter persons(options.subsets);
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
         if (first && column_names(line, kSexColumn, conventions)) continue;
@@ -61,7 +63,7 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
                 alleles.emplace_back(line.words[kLeadColumns + 2 * m],
                                      line.words[kLeadColumns + 2 * m + 1]);
             }
-            person.alleles = alleles;
+            if (persons.types(person.family, person.id)) person.alleles = alleles;
             builder->add(person);
         } catch (const ReadError& error) {
             faults.add(line.number, error);
@@ -75,8 +77,14 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
         named[m].name = std::to_string(m + 1);
         order[m] = m;
     }
+    persons.warn(warnings);
+    order = chosen_markers(named, order, options.map, options.subsets, warnings, faults);
     Study study = builder->finish(named, order, warnings);
-    set_alleles(study, builder->labels(), {}, options.frequencies, file, warnings, faults);
+    std::vector<GivenFrequencies> given;
+    if (!options.freq.empty()) {
+        given = given_frequencies(options.freq, study.markers, warnings, faults);
+    }
+    set_alleles(study, builder->labels(), given, options.frequencies, file, warnings, faults);
     return study;
 }
 
