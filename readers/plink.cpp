@@ -79,10 +79,6 @@ PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& war
     if (std::ranges::any_of(centimorgans, [](double cm) { return cm != 0.0; })) {
         for (std::size_t m = 0; m < markers.size(); ++m) markers[m].position = centimorgans[m];
         list.cm_per_unit = 1.0;
-    } else if (bim) {
-        warnings.push_back(file.in_file(
-            "every centimorgan position is 0: the base-pair positions are taken, 1 Mb counted "
-            "as 1 cM"));
     }
     std::vector<std::size_t> placed;
     for (const std::size_t m : map_order(markers)) {

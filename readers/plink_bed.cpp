@@ -95,6 +95,10 @@ std::vector<unsigned char> packed_blocks(const std::string& prefix, std::size_t 
 Study read_files(const std::string& prefix, const ReadOptions& options, Warnings& warnings,
                  Faults& faults) {
     PlinkMarkers list = read_plink_markers(prefix + ".bim", true, warnings, faults);
+    if (options.map.empty() && list.cm_per_unit != 1.0) {
+        warnings.push_back(prefix + ".bim: every centimorgan position is 0: the base-pair "
+                                    "positions are taken, 1 Mb counted as 1 cM");
+    }
     const std::vector<std::size_t> chosen =
         chosen_markers(list.markers, list.order, options.map, options.subsets, warnings, faults);
     TextFile file(prefix + ".fam");

@@ -21,7 +21,7 @@ struct PlinkMarkers {
 };
 
 /// Reads a .map (bim false) or a .bim. The positions are the centimorgans when any is not 0,
-/// else the base pairs (said in a warning for a .bim); a marker of negative base-pair position,
+/// else the base pairs; a marker of negative base-pair position,
 /// which PLINK leaves out, is left out with one warning of their count, and so are those of the
 /// Y and MT (see analysed_markers). Faulty lines are noted in faults, then refused.
 PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& warnings,

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# One study in every layout PLINK and bcftools write gives duoscan and duocheck the same
+# output files, byte for byte: PLINK's text and binary sets, VCF, bgzipped VCF and BCF; so
+# does each with a map and a frequency file; the subsets cut what PLINK cuts; and where
+# plink1.9 and bcftools are installed, the files they write afresh read the same.
+# Usage: layouts_test.sh DUOSCAN DUOCHECK DATA_DIR
+set -euo pipefail
+duoscan=$1 duocheck=$2 data=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# run NAME DIR ARGS...: both programs on the files of DIR, their outputs under $work/NAME.
+run() {
+  local name=$1 dir=$2
+  shift 2
+  mkdir -p "$work/$name"
+  (cd "$dir" && "$duoscan" --quiet "$@" -o "$work/$name/s" 2>"$work/$name.scan-err" &&
+     "$duocheck" --quiet "$@" -o "$work/$name/c" >"$work/$name.check-out" 2>&1) ||
+    { echo "FAIL: $name: $* exits with $?"; cat "$work/$name".*; exit 1; }
+}
+# same NAME OTHER: the two runs wrote the same files.
+same() {
+  diff -r "$work/$1" "$work/$2" || { echo "FAIL: $2 differs from $1"; exit 1; }
+}
+layouts() {
+  local tag=$1 dir=$2
+  shift 2
+  run "$tag-text" "$data" --plink study "$@"
+  run "$tag-bed" "$dir" --bfile study "$@"
+  run "$tag-vcf" "$dir" --vcf study.vcf --fam study.fam "$@"
+  run "$tag-vcf.gz" "$dir" --vcf study.vcf.gz --fam study.fam "$@"
+  run "$tag-bcf" "$dir" --vcf study.bcf --fam study.fam "$@"
+  for layout in bed vcf vcf.gz bcf; do same "$tag-text" "$tag-$layout"; done
+}
+
+layouts plain "$data"
+layouts given "$data" --map study-cm.map -f study.freq
+# The map and the frequencies change what is written.
+! diff -rq "$work/plain-text" "$work/given-text" >/dev/null || { echo "FAIL: --map ignored"; exit 1; }
+
+# The subsets: as PLINK cuts the markers, and as untyping the persons left out.
+run cut "$data" --bfile cut
+run chosen "$data" --bfile study --chr 1,X --exclude exclude.txt
+same cut chosen
+run extracted "$data" --vcf study.bcf --fam study.fam --chr 1-2,23 --extract extract.txt --exclude exclude.txt
+same cut extracted
+run untyped "$data" --plink removed
+run removed "$data" --bfile study --remove remove.txt
+same untyped removed
+run kept "$data" --vcf study.vcf.gz --fam study.fam --keep keep.txt
+same untyped kept
+
+if command -v plink1.9 >/dev/null && command -v bcftools >/dev/null; then
+  mkdir "$work/fresh"
+  cp "$data"/study.ped "$data"/study.map "$data"/exclude.txt "$work/fresh"
+  (cd "$work/fresh" && "$data/make-data.sh")
+  layouts fresh "$work/fresh"
+  same plain-text fresh-text
+  run fresh-cut "$work/fresh" --bfile cut
+  same cut fresh-cut
+fi
+echo "every layout reads the same"
