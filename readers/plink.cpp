@@ -1,9 +1,13 @@
 // The reader of PLINK's text layout: PREFIX.map (chromosome, name, optional centimorgans,
 // base-pair position) and PREFIX.ped (family, individual, paternal, maternal, sex, phenotype,
 // then an allele pair a marker of the map); and the marker lists of the .map and the .bim.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
@@ -169,6 +173,12 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
 }  // namespace
 
 ReadResult read_plink(const std::string& prefix, const ReadOptions& options, Warnings& warnings) {
+    // The binary set under the prefix, given as the text one, is named with its option.
+    if (::access((prefix + ".map").c_str(), F_OK) != 0 &&
+        ::access((prefix + ".bed").c_str(), F_OK) == 0) {
+        return ReadError{prefix + ".map: cannot open: " + std::strerror(ENOENT) + "; " + prefix +
+                         ".bed is PLINK's binary set: read it with --bfile " + prefix};
+    }
     Faults faults;
     try {
         return read_files(prefix, options, warnings, faults);

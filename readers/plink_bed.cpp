@@ -3,9 +3,9 @@
 // (SNP-major, after three magic bytes). Only the blocks of the markers analysed are read.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -52,12 +52,15 @@ std::vector<unsigned char> packed_blocks(const std::string& prefix, std::size_t 
     unsigned char head[kHeaderBytes] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, in.get());
     if (got < 2 || head[0] != kMagic[0] || head[1] != kMagic[1]) {
-        throw ReadError{path + ": not a PLINK 1 binary genotype file (it does not start with the "
-                               "bytes 6c 1b)"};
+        throw ReadError{path +
+                        ": not a PLINK 1 binary genotype file (it does not start with the "
+                        "bytes 6c 1b)"};
     }
     if (got == sizeof head && head[2] == kIndividualMajor) {
-        throw ReadError{path + ": individual-major, which is not read: write it SNP-major "
-                               "(plink --bfile " + prefix + " --make-bed --out NEWPREFIX)"};
+        throw ReadError{path +
+                        ": individual-major, which is not read: write it SNP-major "
+                        "(plink --bfile " +
+                        prefix + " --make-bed --out NEWPREFIX)"};
     }
     if (got < sizeof head || head[2] != kSnpMajor) {
         throw ReadError{path + ": a mode byte other than SNP-major's 01 or individual-major's 00"};
@@ -96,8 +99,9 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
                  Faults& faults) {
     PlinkMarkers list = read_plink_markers(prefix + ".bim", true, warnings, faults);
     if (options.map.empty() && list.cm_per_unit != 1.0) {
-        warnings.push_back(prefix + ".bim: every centimorgan position is 0: the base-pair "
-                                    "positions are taken, 1 Mb counted as 1 cM");
+        warnings.push_back(prefix +
+                           ".bim: every centimorgan position is 0: the base-pair "
+                           "positions are taken, 1 Mb counted as 1 cM");
     }
     const std::vector<std::size_t> chosen =
         chosen_markers(list.markers, list.order, options.map, options.subsets, warnings, faults);

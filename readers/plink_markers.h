@@ -14,7 +14,7 @@ namespace readers {
 
 /// The markers of a .map or .bim, one a column of the genotypes, and those analysed.
 struct PlinkMarkers {
-    std::vector<StudyMarker> markers;                ///< in the file's order
+    std::vector<StudyMarker> markers;                 ///< in the file's order
     std::vector<std::array<std::string, 2>> alleles;  ///< a .bim's two alleles, by marker
     std::vector<std::size_t> order;                   ///< the markers analysed, in map order
     double cm_per_unit = kCmPerBasePair;              ///< 1 when the positions are cM

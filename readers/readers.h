@@ -20,9 +20,9 @@ namespace readers {
 struct ReadOptions {
     Conventions conventions;                                   ///< missing codes
     FrequencySource frequencies = FrequencySource::kAllTyped;  ///< when no file gives them
-    std::string map;   ///< a map in MERLIN's layout for the other layouts, or "" for none
-    std::string freq;  ///< a frequency file in MERLIN's layout for the other layouts, or ""
-    Subsets subsets;   ///< the markers and persons taken
+    std::string map;     ///< a map in MERLIN's layout for the other layouts, or "" for none
+    std::string freq;    ///< a frequency file in MERLIN's layout for the other layouts, or ""
+    Subsets subsets;     ///< the markers and persons taken
     bool quiet = false;  ///< no progress line while a large file is read
 };
 

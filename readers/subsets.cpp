@@ -146,8 +146,7 @@ PersonFilter::PersonFilter(const Subsets& subsets)
 bool PersonFilter::types(std::string_view family, std::string_view id) {
     if (subsets_.keep.empty() && subsets_.remove.empty()) return true;
     const std::string key = person_key(family, id);
-    const bool typed =
-        (subsets_.keep.empty() || keep_.contains(key)) && !remove_.contains(key);
+    const bool typed = (subsets_.keep.empty() || keep_.contains(key)) && !remove_.contains(key);
     untyped_ += !typed;
     return typed;
 }

@@ -77,6 +77,13 @@ class VcfFile {
             throw ReadError{path + ": not a VCF or BCF file"};
         }
         text_ = format->format == vcf;
+        // A bgzipped file ends with an empty block; without it the file was cut short, maybe
+        // between two records, where reading would stop without a fault.
+        if (format->compression == bgzf && hts_check_EOF(file_.get()) == 0) {
+            throw ReadError{path +
+                            ": cut short: its last block, which ends every bgzipped file, "
+                            "is missing"};
+        }
         header_.reset(bcf_hdr_read(file_.get()));
         if (!header_) throw ReadError{path + ": its VCF header cannot be read"};
         if (text_) header_lines_ = header_lines(path);
@@ -116,8 +123,8 @@ std::vector<int> sample_persons(const VcfFile& vcf, const TextFile& fam,
         if (!fresh) {
             faults.at(fam, persons[k].line,
                       "person " + std::string(persons[k].id) + " is listed again (first on line " +
-                          std::to_string(persons[first->second].line) +
-                          "): the samples of " + vcf.path() + " are matched by person label");
+                          std::to_string(persons[first->second].line) + "): the samples of " +
+                          vcf.path() + " are matched by person label");
         }
     }
     faults.refuse_if_any();
@@ -220,18 +227,19 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
         bcf_unpack(rec.get(), BCF_UN_STR);
         const std::string chromosome = bcf_seqname_safe(vcf.header(), rec.get());
         const std::string id = rec->d.id;
-        std::string name = id.empty() || id == "." ? chromosome + ":" + std::to_string(rec->pos + 1)
-                                                   : id;
+        std::string name =
+            id.empty() || id == "." ? chromosome + ":" + std::to_string(rec->pos + 1) : id;
         if (options.map.empty() && !filter.takes(chromosome, name)) continue;
         const auto [first, fresh] = first_record.try_emplace(name, record);
         if (!fresh) {
-            faults.add(0, ReadError{vcf.at(record, "marker " + name + " is listed again (first on " +
-                                                       vcf.place(first->second) + ")")});
+            faults.add(0,
+                       ReadError{vcf.at(record, "marker " + name + " is listed again (first on " +
+                                                    vcf.place(first->second) + ")")});
             continue;
         }
         if (rec->n_allele > kMostAlleles) {
-            throw ReadError{vcf.at(record, "more alleles than the " +
-                                               std::to_string(kMostAlleles) + " held")};
+            throw ReadError{
+                vcf.at(record, "more alleles than the " + std::to_string(kMostAlleles) + " held")};
         }
         StudyMarker& marker = markers.emplace_back();
         marker.name = std::move(name);
@@ -241,7 +249,8 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
         const ChromosomeKind kind = chromosome_kind(chromosome);
         marker.x_linked = kind == ChromosomeKind::kX;
         VcfMarker& calls = kept.emplace_back();
-        for (std::uint32_t a = 0; a < rec->n_allele; ++a) calls.labels.emplace_back(rec->d.allele[a]);
+        for (std::uint32_t a = 0; a < rec->n_allele; ++a)
+            calls.labels.emplace_back(rec->d.allele[a]);
         calls.cells.assign(2 * persons.size(), 0);
         // The haploid loci of the Y and MT are left out unread (see analysed_markers).
         if (kind == ChromosomeKind::kY || kind == ChromosomeKind::kMitochondrial) continue;
@@ -253,10 +262,11 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
         read_calls(vcf, record, gt, values / samples, person_of, persons, marker.x_linked, calls,
                    het_men);
         if (het_men > 0) {
-            warnings.push_back(vcf.at(record, "marker " + marker.name + ": the heterozygous X " +
-                                                  (het_men == 1 ? "call of 1 man" : "calls of " +
-                                                   std::to_string(het_men) + " men") +
-                                                  " set missing"));
+            warnings.push_back(
+                vcf.at(record, "marker " + marker.name + ": the heterozygous X " +
+                                   (het_men == 1 ? "call of 1 man"
+                                                 : "calls of " + std::to_string(het_men) + " men") +
+                                   " set missing"));
         }
         if (progress.due()) {
             progress.draw("reading " + vcf.path() + ": " + std::to_string(markers.size()) +
@@ -272,7 +282,8 @@ Study read_files(const std::string& path, const std::string& fam_path, const Rea
     const std::vector<TextLine> lines = fam_lines(fam, faults);
     const Conventions& conventions = options.conventions;
     std::vector<PersonWords> persons;
-    for (const TextLine& line : lines) persons.push_back(person_words(fam, line, conventions, faults));
+    for (const TextLine& line : lines)
+        persons.push_back(person_words(fam, line, conventions, faults));
     faults.refuse_if_any();
 
     hts_set_log_level(HTS_LOG_OFF);
@@ -286,9 +297,10 @@ Study read_files(const std::string& path, const std::string& fam_path, const Rea
     std::vector<VcfMarker> kept;
     read_records(vcf, person_of, persons, options, markers, kept, warnings, faults);
     if (markers.empty()) {
-        throw ReadError{path + (options.subsets.chromosomes_given || !options.subsets.extract.empty()
-                                    ? ": no marker is left by --chr, --extract and --exclude"
-                                    : ": no marker records")};
+        throw ReadError{path +
+                        (options.subsets.chromosomes_given || !options.subsets.extract.empty()
+                             ? ": no marker is left by --chr, --extract and --exclude"
+                             : ": no marker records")};
     }
     std::vector<std::size_t> order(markers.size());
     std::iota(order.begin(), order.end(), 0);
@@ -296,8 +308,9 @@ Study read_files(const std::string& path, const std::string& fam_path, const Rea
     const std::vector<std::size_t> chosen =
         chosen_markers(markers, order, options.map, options.subsets, warnings, faults);
     if (options.map.empty()) {
-        warnings.push_back(path + ": the positions are POS in base pairs, 1 Mb counted as 1 cM "
-                                  "(a map in cM may be given with --map FILE)");
+        warnings.push_back(path +
+                           ": the positions are POS in base pairs, 1 Mb counted as 1 cM "
+                           "(a map in cM may be given with --map FILE)");
     }
 
     const std::string_view missing = conventions.missing_alleles.front();

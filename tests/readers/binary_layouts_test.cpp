@@ -47,7 +47,8 @@ class BinaryLayouts : public ::testing::Test {
         std::string text;
         if (const auto* error = std::get_if<readers::ReadError>(&result)) {
             for (std::string message : error->messages) {
-                for (std::size_t at; (at = message.find(dir_.string() + "/")) != std::string::npos;) {
+                for (std::size_t at;
+                     (at = message.find(dir_.string() + "/")) != std::string::npos;) {
                     message.erase(at, dir_.string().size() + 1);
                 }
                 text += message + "\n";
@@ -173,11 +174,14 @@ TEST_F(BinaryLayouts, RefusesAVcfItCannotRead) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"no GT in the header", kTrio, vcf_header("a\tb\tc", false) + "1\t1\tm\tA\tG\t.\t.\t.\tDP\t1\t2\t3\n",
+        {"no GT in the header", kTrio,
+         vcf_header("a\tb\tc", false) + "1\t1\tm\tA\tG\t.\t.\t.\tDP\t1\t2\t3\n",
          "x.vcf: no GT field: the header has no ##FORMAT=<ID=GT,...> line\n"},
-        {"a record without GT", kTrio, vcf_header("a\tb\tc") + "1\t1\tm\tA\tG\t.\t.\t.\tDP\t1\t2\t3\n",
+        {"a record without GT", kTrio,
+         vcf_header("a\tb\tc") + "1\t1\tm\tA\tG\t.\t.\t.\tDP\t1\t2\t3\n",
          "x.vcf:7: no GT field in the record\n"},
-        {"a sample line cut short", kTrio, vcf_header("a\tb\tc") + "1\t1\tm\tA\tG\t.\t.\t.\tGT\t0/0\t0/1\n",
+        {"a sample line cut short", kTrio,
+         vcf_header("a\tb\tc") + "1\t1\tm\tA\tG\t.\t.\t.\tGT\t0/0\t0/1\n",
          "x.vcf:7: a line cut short: fewer columns than the 3 samples of the header\n"},
         {"a person label twice in the .fam", kTrio + "G a 0 0 2 -9\n",
          vcf_header("a\tb\tc") + "1\t1\tm\tA\tG\t.\t.\t.\tGT\t0/0\t0/1\t0/0\n",
@@ -212,7 +216,8 @@ TEST_F(BinaryLayouts, AGenotypeFileGivenAsTextIsNamed) {
         {std::string("\x1f\x8b\x08\x04", 4),
          "a gzip-compressed file (a bgzipped VCF?), where text is expected: read it with --vcf "
          "FILE --fam FAMFILE"},
-        {"BCF\x02\x02", "a BCF file, where text is expected: read it with --vcf FILE --fam FAMFILE"},
+        {"BCF\x02\x02",
+         "a BCF file, where text is expected: read it with --vcf FILE --fam FAMFILE"},
         {"##fileformat=VCFv4.2\n",
          "a VCF file, where a pedigree file is expected: read it with --vcf FILE --fam FAMFILE"},
         {std::string("\x6c\x1b\x01\x00", 4),

@@ -50,6 +50,26 @@ same untyped removed
 run kept "$data" --vcf study.vcf.gz --fam study.fam --keep keep.txt
 same untyped kept
 
+# refused MESSAGE ARGS...: duoscan, run in $work, refuses the input with MESSAGE alone.
+refused() {
+  local message=$1
+  shift
+  if (cd "$work" && "$duoscan" --quiet "$@" -o refused >/dev/null 2>"$work/refused.err"); then
+    echo "FAIL: $* is read"; exit 1
+  fi
+  [ "$(cat "$work/refused.err")" = "duoscan: $message" ] ||
+    { echo "FAIL: $*: $(cat "$work/refused.err")"; exit 1; }
+}
+head -c 400 "$data/study.vcf.gz" >"$work/cut.vcf.gz"
+refused "cut.vcf.gz: cut short: its last block, which ends every bgzipped file, is missing" \
+  --vcf cut.vcf.gz --fam "$data/study.fam"
+cp "$data/study.bed" "$work/binary.bed"
+refused "binary.map: cannot open: No such file or directory; binary.bed is PLINK's binary set: read it with --bfile binary" \
+  --plink binary
+cp "$data/study.vcf.gz" "$work/study.vcf.gz"
+refused "study.vcf.gz: a gzip-compressed file (a bgzipped VCF?), where text is expected: read it with --vcf FILE --fam FAMFILE" \
+  study.vcf.gz
+
 if command -v plink1.9 >/dev/null && command -v bcftools >/dev/null; then
   mkdir "$work/fresh"
   cp "$data"/study.ped "$data"/study.map "$data"/exclude.txt "$work/fresh"
