@@ -165,9 +165,9 @@ void read_calls(const VcfFile& vcf, std::size_t record, const int32_t* gt, int p
         const int32_t* call = gt + s * static_cast<std::size_t>(ploidy);
         int copies = 0;
         while (copies < ploidy && call[copies] != bcf_int32_vector_end) ++copies;
-        const std::string sample = vcf.header()->samples[s];
+        const std::string_view sample = vcf.header()->samples[s];
         if (copies > 2) {
-            throw ReadError{vcf.at(record, "sample " + sample + ": a call of " +
+            throw ReadError{vcf.at(record, "sample " + std::string(sample) + ": a call of " +
                                                std::to_string(copies) +
                                                " alleles, where two are expected")};
         }
@@ -178,13 +178,13 @@ void read_calls(const VcfFile& vcf, std::size_t record, const int32_t* gt, int p
         const int a = bcf_gt_allele(call[0]);
         const int b = copies == 2 ? bcf_gt_allele(call[1]) : a;
         if (a >= alleles || b >= alleles) {
-            throw ReadError{vcf.at(record, "sample " + sample + ": allele " +
+            throw ReadError{vcf.at(record, "sample " + std::string(sample) + ": allele " +
                                                std::to_string(std::max(a, b)) + ", where the " +
                                                "record has " + std::to_string(alleles))};
         }
         const bool man_on_x = x_linked && persons[static_cast<std::size_t>(p)].sex == Sex::kMale;
         if (copies == 1 && !man_on_x) {
-            throw ReadError{vcf.at(record, "sample " + sample +
+            throw ReadError{vcf.at(record, "sample " + std::string(sample) +
                                                ": a haploid call, where two alleles are expected "
                                                "(only a man's call on the X may be haploid)")};
         }
@@ -255,7 +255,7 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
         // The haploid loci of the Y and MT are left out unread (see analysed_markers).
         if (kind == ChromosomeKind::kY || kind == ChromosomeKind::kMitochondrial) continue;
         const int values = bcf_get_genotypes(vcf.header(), rec.get(), &gt, &gt_room);
-        if (values <= 0 || samples == 0) {
+        if (values <= 0) {
             throw ReadError{vcf.at(record, "no GT field in the record")};
         }
         std::size_t het_men = 0;
@@ -292,6 +292,7 @@ Study read_files(const std::string& path, const std::string& fam_path, const Rea
     if (!bcf_hdr_idinfo_exists(vcf.header(), BCF_HL_FMT, gt_id)) {
         throw ReadError{path + ": no GT field: the header has no ##FORMAT=<ID=GT,...> line"};
     }
+    if (bcf_hdr_nsamples(vcf.header()) == 0) throw ReadError{path + ": no sample columns"};
     const std::vector<int> person_of = sample_persons(vcf, fam, persons, warnings, faults);
     std::vector<StudyMarker> markers;
     std::vector<VcfMarker> kept;
