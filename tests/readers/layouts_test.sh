@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One study in every layout PLINK and bcftools write gives duoscan and duocheck the same
-# output files, byte for byte: PLINK's text and binary sets, VCF, bgzipped VCF and BCF; so
-# does each with a map and a frequency file; the subsets cut what PLINK cuts; and where
+# output files, byte for byte: PLINK's text and binary sets, VCF, bgzipped VCF and BCF (and
+# PLINK's own text, but for the order of a heterozygote's alleles); so does each with a map
+# and a frequency file; the subsets cut what PLINK cuts; and where
 # plink1.9 and bcftools are installed, the files they write afresh read the same.
 # Usage: layouts_test.sh DUOSCAN DUOCHECK DATA_DIR
 set -euo pipefail
@@ -34,6 +35,12 @@ layouts() {
 }
 
 layouts plain "$data"
+# PLINK's own text writes a heterozygote's alleles in its order, which .err and .mendel show;
+# every other file is the same.
+run plink-text "$data" --plink plink-text
+for file in s.ibd s.kin s.tsv c.rel c.svg; do
+  cmp "$work/plain-text/$file" "$work/plink-text/$file" || { echo "FAIL: plink-text $file"; exit 1; }
+done
 layouts given "$data" --map study-cm.map -f study.freq
 # The map and the frequencies change what is written.
 ! diff -rq "$work/plain-text" "$work/given-text" >/dev/null || { echo "FAIL: --map ignored"; exit 1; }
