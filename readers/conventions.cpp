@@ -35,8 +35,9 @@ std::string other_layout(std::string_view text) {
         return "a gzip-compressed file (a bgzipped VCF?), where text is expected" +
                std::string(kHint);
     }
-    if (text.starts_with("BCF\x02"))
+    if (text.starts_with("BCF\x02")) {
         return "a BCF file, where text is expected" + std::string(kHint);
+    }
     if (text.starts_with("##fileformat=VCF")) {
         return "a VCF file, where a pedigree file is expected" + std::string(kHint);
     }
