@@ -224,9 +224,12 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
                                                : std::string("cannot be read: a damaged or "
                                                              "cut-short file"))};
         }
-        bcf_unpack(rec.get(), BCF_UN_STR);
+        if (bcf_unpack(rec.get(), BCF_UN_STR) != 0) {
+            throw ReadError{vcf.at(record, "cannot be read: a damaged or cut-short file")};
+        }
         const std::string chromosome = bcf_seqname_safe(vcf.header(), rec.get());
-        const std::string id = rec->d.id;
+        // A record whose ID column is cut away holds no ID at all.
+        const std::string id = rec->d.id != nullptr ? rec->d.id : "";
         std::string name =
             id.empty() || id == "." ? chromosome + ":" + std::to_string(rec->pos + 1) : id;
         if (options.map.empty() && !filter.takes(chromosome, name)) continue;

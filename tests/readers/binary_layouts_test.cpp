@@ -198,6 +198,8 @@ TEST_F(BinaryLayouts, RefusesAVcfItCannotRead) {
          vcf_header("a\tb\tc") + "1\t1\tm\tA\tG\t.\t.\t.\tGT\t0/0\t0/1\t0/0\n"
                                  "1\t2\tm\tA\tG\t.\t.\t.\tGT\t0/0\t0/1\t0/0\n",
          "x.vcf:8: marker m is listed again (first on line 7)\n"},
+        {"a record cut short after POS, without an ID", kTrio, vcf_header("a\tb\tc") + "1\t100\n",
+         "x.vcf:7: no GT field in the record\n"},
         {"a text file", kTrio, "F a 0 0 1 1 A A\n", "x.vcf: not a VCF or BCF file\n"},
         {"no sample columns", kTrio, vcf_header("a").substr(0, vcf_header("a").size() - 10) + "\n",
          "x.vcf: no sample columns\n"},
