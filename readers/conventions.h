@@ -91,6 +91,9 @@ class Faults {
     void at(const TextFile& file, int line, std::string_view what);
     /// Notes the messages of error, thrown while file's line was read; throws as at does.
     void add(const TextFile& file, int line, const ReadError& error);
+    /// Notes the messages of error, thrown while line of the file at path was read (a file that
+    /// is no text file: a VCF, a BCF); throws as at does.
+    void add(std::string_view path, int line, const ReadError& error);
     /// How many faults are noted.
     std::size_t count() const { return faults_.size(); }
     /// Throws a ReadError of every fault noted, by line (those of no line last), and forgets
@@ -101,7 +104,7 @@ class Faults {
 
   private:
     /// Throws ReadError when kMaxFaults are noted.
-    void stop_if_full(const TextFile& file) const;
+    void stop_if_full(std::string_view path) const;
     struct Fault {
         int line;
         std::string message;

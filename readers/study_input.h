@@ -15,7 +15,7 @@
 namespace readers {
 
 /// Which layout the input files are in.
-enum class Layout { kPreMakeped, kMerlin, kPlink };
+enum class Layout { kPreMakeped, kMerlin, kPlink, kPlinkBed, kVcf };
 
 /// The input files and read options a command line names.
 struct StudyInput {
@@ -23,6 +23,9 @@ struct StudyInput {
     std::string pedfile;                  ///< the pre-makeped pedigree file
     MerlinFiles merlin;                   ///< MERLIN's files: -d, -p, -m, -f
     std::string plink;                    ///< PLINK's prefix
+    std::string bfile;                    ///< PLINK's binary prefix: .bed, .bim, .fam
+    std::string vcf;                      ///< a VCF, bgzipped VCF or BCF file
+    std::string fam;                      ///< the .fam of the VCF's persons
     ReadOptions read;                     ///< missing codes and the frequency source
 };
 
@@ -45,7 +48,16 @@ enum StudyOptionCode {
     kFounderFrequenciesOption,
     kQuietOption,
     kHelpOption,
-    kVersionOption
+    kVersionOption,
+    kBfileOption,
+    kVcfOption,
+    kFamOption,
+    kMapOption,
+    kChrOption,
+    kExtractOption,
+    kExcludeOption,
+    kKeepOption,
+    kRemoveOption
 };
 
 /// The long options every program that reads a study takes, for its table
@@ -59,6 +71,15 @@ inline constexpr option kStudyLongOptions[] = {
     {"quiet", no_argument, nullptr, kQuietOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"bfile", required_argument, nullptr, kBfileOption},
+    {"vcf", required_argument, nullptr, kVcfOption},
+    {"fam", required_argument, nullptr, kFamOption},
+    {"map", required_argument, nullptr, kMapOption},
+    {"chr", required_argument, nullptr, kChrOption},
+    {"extract", required_argument, nullptr, kExtractOption},
+    {"exclude", required_argument, nullptr, kExcludeOption},
+    {"keep", required_argument, nullptr, kKeepOption},
+    {"remove", required_argument, nullptr, kRemoveOption},
 };
 
 /// The short options every program that reads a study takes: MERLIN's four files, -o and -j;
@@ -71,7 +92,8 @@ inline constexpr const char* kStudyShortOptions = "d:p:m:f:o:j:";
 std::optional<std::string> take_study_option(int code, const char* value, StudyCommand& command);
 
 /// Settles the layout once the options are read, positional holding the arguments after them:
-/// MERLIN's with -d, PLINK's with --plink, else the pre-makeped PEDFILE. Gives what is wrong
+/// MERLIN's with -d, PLINK's with --plink or --bfile, VCF with --vcf, else the pre-makeped
+/// PEDFILE; a map (-m, --map) and a frequency file (-f) serve every layout. Gives what is wrong
 /// with the input files named, empty when they name exactly one layout.
 std::string settle_layout(StudyInput& input, std::span<char* const> positional);
 
