@@ -33,6 +33,10 @@ std::optional<std::string> take_study_option(int code, const char* value, StudyC
             if (*value == '\0') return "--plink needs a prefix";
             command.plink = value;
             break;
+        case kLinkageDataOption:
+            if (*value == '\0') return "--linkage-dat needs a data file";
+            command.linkage_dat = value;
+            break;
         case kMissingOption:
             command.read.conventions.missing_alleles = missing_list(value);
             if (command.read.conventions.missing_alleles.empty()) {
@@ -53,6 +57,14 @@ namespace {
 
 std::string layout_problem(const StudyInput& input, std::span<char* const> positional) {
     const MerlinFiles& merlin = input.merlin;
+    if (!input.linkage_dat.empty()) {
+        if (merlin.ped.empty()) return "--linkage-dat DATAFILE needs -p PEDFILE";
+        if (!merlin.dat.empty() || !merlin.map.empty() || !merlin.freq.empty() ||
+            !input.plink.empty() || !positional.empty()) {
+            return "one input only: the linked layout is -p PEDFILE --linkage-dat DATAFILE";
+        }
+        return "";
+    }
     const bool merlin_given = !merlin.dat.empty() || !merlin.ped.empty();
     if ((!merlin.map.empty() || !merlin.freq.empty()) && !merlin_given) {
         return "-m and -f belong to MERLIN's layout, with -d DATFILE -p PEDFILE";
@@ -72,7 +84,9 @@ std::string layout_problem(const StudyInput& input, std::span<char* const> posit
 std::string settle_layout(StudyInput& input, std::span<char* const> positional) {
     std::string problem = layout_problem(input, positional);
     if (!problem.empty()) return problem;
-    if (!input.merlin.dat.empty()) {
+    if (!input.linkage_dat.empty()) {
+        input.layout = Layout::kLinkage;
+    } else if (!input.merlin.dat.empty()) {
         input.layout = Layout::kMerlin;
     } else if (!input.plink.empty()) {
         input.layout = Layout::kPlink;
@@ -88,6 +102,8 @@ ReadResult read_study(const StudyInput& input, Warnings& warnings) {
             return read_merlin(input.merlin, input.read, warnings);
         case Layout::kPlink:
             return read_plink(input.plink, input.read, warnings);
+        case Layout::kLinkage:
+            return read_linkage({input.merlin.ped, input.linkage_dat}, input.read, warnings);
         case Layout::kPreMakeped:
             break;
     }

@@ -9,13 +9,14 @@
 #include <string>
 #include <utility>
 
+#include "linkage.h"
 #include "program_frame.h"
 #include "readers.h"
 
 namespace readers {
 
 /// Which layout the input files are in.
-enum class Layout { kPreMakeped, kMerlin, kPlink };
+enum class Layout { kPreMakeped, kMerlin, kPlink, kLinkage };
 
 /// The input files and read options a command line names.
 struct StudyInput {
@@ -23,6 +24,7 @@ struct StudyInput {
     std::string pedfile;                  ///< the pre-makeped pedigree file
     MerlinFiles merlin;                   ///< MERLIN's files: -d, -p, -m, -f
     std::string plink;                    ///< PLINK's prefix
+    std::string linkage_dat;              ///< the LINKAGE data file of a linked PEDFILE (-p)
     ReadOptions read;                     ///< missing codes and the frequency source
 };
 
@@ -45,7 +47,8 @@ enum StudyOptionCode {
     kFounderFrequenciesOption,
     kQuietOption,
     kHelpOption,
-    kVersionOption
+    kVersionOption,
+    kLinkageDataOption
 };
 
 /// The long options every program that reads a study takes, for its table
@@ -59,6 +62,7 @@ inline constexpr option kStudyLongOptions[] = {
     {"quiet", no_argument, nullptr, kQuietOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"linkage-dat", required_argument, nullptr, kLinkageDataOption},
 };
 
 /// The short options every program that reads a study takes: MERLIN's four files, -o and -j;
@@ -71,7 +75,8 @@ inline constexpr const char* kStudyShortOptions = "d:p:m:f:o:j:";
 std::optional<std::string> take_study_option(int code, const char* value, StudyCommand& command);
 
 /// Settles the layout once the options are read, positional holding the arguments after them:
-/// MERLIN's with -d, PLINK's with --plink, else the pre-makeped PEDFILE. Gives what is wrong
+/// MERLIN's with -d, PLINK's with --plink, the linked layout with --linkage-dat, else the
+/// pre-makeped PEDFILE. Gives what is wrong
 /// with the input files named, empty when they name exactly one layout.
 std::string settle_layout(StudyInput& input, std::span<char* const> positional);
 
