@@ -101,22 +101,22 @@ Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings
                              marker_columns[m].alleles, markers[m].name, data.file, faults);
             }
         }
+        if (line.words.size() > columns && unread++ == 0) first_unread = line.number;
         const bool named = makeped_tail(line, columns);
-        if (!named && line.words.size() > columns && unread++ == 0) first_unread = line.number;
         lines.push_back({std::move(line), named});
     }
     faults.refuse_if_any();
     if (lines.empty()) throw ReadError{file.in_file("no person lines")};
-    if (unread > 0) {
+
+    // The tail names the persons only when every line has it; else the numbers stand.
+    bool named = true;
+    for (const LinkedLine& linked : lines) named = named && linked.named;
+    if (unread > 0 && !named) {
         warnings.push_back(file.in_file(
             std::to_string(unread) + (unread == 1 ? " line holds" : " lines hold") +
             " words past the columns of the loci " + data.file + " declares, from line " +
             std::to_string(first_unread) + " on: left unread"));
     }
-
-    // The tail names the persons only when every line has it; else the numbers stand.
-    bool named = true;
-    for (const LinkedLine& linked : lines) named = named && linked.named;
     std::unordered_map<std::string_view, std::string_view> family_names;  // by pedigree number
     std::unordered_map<std::string, std::string_view> person_names;  // "PEDIGREE PERSON"
     const auto key = [](std::string_view pedigree, std::string_view person) {
