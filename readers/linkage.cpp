@@ -118,7 +118,7 @@ Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings
             std::to_string(first_unread) + " on: left unread"));
     }
     std::unordered_map<std::string_view, std::string_view> family_names;  // by pedigree number
-    std::unordered_map<std::string, std::string_view> person_names;  // "PEDIGREE PERSON"
+    std::unordered_map<std::string, std::string_view> person_names;       // "PEDIGREE PERSON"
     const auto key = [](std::string_view pedigree, std::string_view person) {
         return std::string(pedigree) + " " + std::string(person);
     };
@@ -181,8 +181,7 @@ Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings
 
 }  // namespace
 
-ReadResult read_linkage(const LinkageFiles& files, const ReadOptions& options,
-                        Warnings& warnings) {
+ReadResult read_linkage(const LinkageFiles& files, const ReadOptions& options, Warnings& warnings) {
     Faults faults;
     try {
         return read_files(files, options, warnings, faults);

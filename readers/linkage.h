@@ -23,8 +23,7 @@ struct LinkageFiles {
 /// allele. The tail makeped writes, " Ped: NAME Per: NAME", names the families and persons
 /// when every line has it; other words after the loci's columns are left unread, with one
 /// warning.
-ReadResult read_linkage(const LinkageFiles& files, const ReadOptions& options,
-                        Warnings& warnings);
+ReadResult read_linkage(const LinkageFiles& files, const ReadOptions& options, Warnings& warnings);
 
 /// The nine leading columns of a person's line in the linked layout.
 struct LinkedColumns {

@@ -135,8 +135,8 @@ void read_locus_rest(DataLines& data, LinkageLocus& locus, std::size_t alleles, 
         }
         case LocusType::kQuantitative: {
             const int at = data.line();
-            const std::size_t traits = data.count(data.numbers(1, "the traits of " + which)[0],
-                                                  at, "the traits of " + which + ":");
+            const std::size_t traits = data.count(data.numbers(1, "the traits of " + which)[0], at,
+                                                  "the traits of " + which + ":");
             for (std::size_t t = 0; t < traits; ++t) {
                 data.numbers(genotypes, "the genotype means of " + which);
             }

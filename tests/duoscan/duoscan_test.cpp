@@ -1,8 +1,8 @@
 // duoscan run as a user runs it, in a fresh temporary directory: one study in its three input
 // layouts gives one .ibd; FASTLINK's example in the linked layout gives what its transcription
-// into the pre-makeped layout gives; every marker's rows agree with preduokin --marker K followed by
-// duokin --engine builtin (on the X too, where two men sharing their X are written as P2); and
-// SOLAR's files, decompressed and joined through pedindex.out, give the .ibd's values.
+// into the pre-makeped layout gives; every marker's rows agree with preduokin --marker K
+// followed by duokin --engine builtin (on the X too, where two men sharing their X are written
+// as P2); and SOLAR's files, decompressed and joined through pedindex.out, give the .ibd's values.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

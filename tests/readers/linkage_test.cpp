@@ -53,7 +53,9 @@ class Linkage : public ::testing::Test {
         for (const readers::StudyFamily& f : study.families) {
             for (std::size_t k = 0; k < f.persons.size(); ++k) {
                 const readers::StudyPerson& p = f.persons[k];
-                const auto id = [&](int at) { return at == -1 ? std::string("-") : f.persons[at].id; };
+                const auto id = [&](int at) {
+                    return at == -1 ? std::string("-") : f.persons[at].id;
+                };
                 text += f.id + " " + p.id + " " + id(p.father) + " " + id(p.mother) + " " +
                         (p.sex == readers::Sex::kMale ? "M" : "F") + ":";
                 for (std::size_t m = 0; m < study.markers.size(); ++m) {
@@ -110,8 +112,9 @@ TEST_F(Linkage, TheLociAreReadAsTheDataFileDeclaresThem) {
               "fam kid dad mum M: 1/1 1/2\n");
     EXPECT_TRUE(warnings_.empty());
     // Without the tail on every line the numbers stand; words past the loci are left unread.
-    const std::string data = "2 0 1 5\n0 0.0 0.0 0\n1 2\n3 2\n0.5\n0.5\n1 2\n0.9 0.1\n1\n"
-                             "0 0 1\n0 1\n";
+    const std::string data =
+        "2 0 1 5\n0 0.0 0.0 0\n1 2\n3 2\n0.5\n0.5\n1 2\n0.9 0.1\n1\n"
+        "0 0 1\n0 1\n";
     EXPECT_EQ(read(data,
                    "1 1 0 0 3 0 0 1 0  1 1  2  Ped: a Per: b\n"
                    "1 2 0 0 3 0 0 2 0  2 2  1 avail 2\n"
@@ -121,8 +124,7 @@ TEST_F(Linkage, TheLociAreReadAsTheDataFileDeclaresThem) {
               "1 2 - - F: 2/2\n"
               "1 3 1 2 M: 2/2\n");
     ASSERT_EQ(warnings_.size(), 1U);
-    EXPECT_EQ(warnings_[0], path("ped.txt") +
-                                ": 2 lines hold words past the columns of the loci " +
+    EXPECT_EQ(warnings_[0], path("ped.txt") + ": 2 lines hold words past the columns of the loci " +
                                 path("data.txt") + " declares, from line 1 on: left unread");
 }
 
@@ -134,10 +136,12 @@ struct Refusal {
 };
 
 constexpr const char* kOneMarker = "1 0 0 5\n0 0.0 0.0 0\n1\n3 3\n0.2 0.3 0.5\n0 0\n0.1\n";
-constexpr const char* kTrio = "1 1 0 0 3 0 0 1 0 1 2\n1 2 0 0 3 0 0 2 0 3 3\n1 3 1 2 0 0 0 1 0 1 3\n";
+constexpr const char* kTrio =
+    "1 1 0 0 3 0 0 1 0 1 2\n1 2 0 0 3 0 0 2 0 3 3\n1 3 1 2 0 0 0 1 0 1 3\n";
 
 constexpr Refusal kRefusals[] = {
-    {"a line short of the loci's columns", kOneMarker, "1 1 0 0 0 0 0 1 0 1 2\n1 2 0 0 0 0 0 2 0 1\n",
+    {"a line short of the loci's columns", kOneMarker,
+     "1 1 0 0 0 0 0 1 0 1 2\n1 2 0 0 0 0 0 2 0 1\n",
      "ped.txt:2: 10 columns, where the nine of the linked layout and the loci DATA declares "
      "make 11"},
     {"an unknown locus type", "1 0 0 5\n0 0.0 0.0 0\n1\n4 2\n0.5 0.5\n", kTrio,
