@@ -16,9 +16,6 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// How far the frequencies may sum from 1: data files carry them rounded, as 0.333 three times.
-constexpr double kFrequencySlack = 0.01;
-
 std::string read_text(const std::string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
@@ -106,7 +103,7 @@ void read_frequencies(DataLines& data, LinkageLocus& locus, std::size_t alleles,
         }
     }
     const double sum = std::accumulate(locus.frequencies.begin(), locus.frequencies.end(), 0.0);
-    if (std::abs(sum - 1.0) > kFrequencySlack) {
+    if (std::abs(sum - 1.0) > kLinkageFrequencySlack) {
         data.fail(locus.frequency_line, "the allele frequencies of " + which + " sum to " +
                                             DataLines::number_text(sum) + ", not 1");
     }

@@ -51,6 +51,10 @@ struct LinkageData {
 /// a locus may: what is read beyond is a wrong number, not a study.
 inline constexpr std::size_t kMaxLinkageCount = 10000;
 
+/// How far a locus's frequencies may sum from 1: data files carry them rounded, as 0.333
+/// three times.
+inline constexpr double kLinkageFrequencySlack = 0.01;
+
 /// Reads the LINKAGE data file path; throws ReadError "FILE:LINE: cause" at the first fault,
 /// after which the rest of the file cannot be placed.
 LinkageData read_linkage_data(const std::string& path);
