@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the study readers and scans what they accept. The first byte picks
-// the layout: its low two bits 0 or 3 the pre-makeped layout, 1 MERLIN's, 2 PLINK's. The rest
-// is the pedigree file; for MERLIN and PLINK a line "--" splits off the data (or map) file
-// before it and, for MERLIN, a second "--" the map file. Refusals are expected; a study
+// the layout: its low two bits 0 the pre-makeped layout, 1 MERLIN's, 2 PLINK's, 3 the linked
+// layout. The rest is the pedigree file; for MERLIN, PLINK and the linked layout a line "--"
+// splits off the data (or map) file before it and, for MERLIN, a second "--" the map file. Refusals are expected; a study
 // accepted must hold parents, genotypes and frequencies in range, and every row duoscan
 // computes for it must be three probabilities summing to 1; a refusal must name its faults.
 // Anything else is a fault.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "format.h"
+#include "linkage.h"
 #include "readers.h"
 #include "scan.h"
 
@@ -133,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fclose(out);
         }
         result = readers::read_plink(prefix, {}, warnings);
+    } else if (layout == 3) {
+        const std::vector<std::string> pieces = split(text, 2);  // data, pedigree
+        for (const std::string& piece : pieces) files.push_back(write_temporary(piece));
+        result = readers::read_linkage({files[1], files[0]}, {}, warnings);
     } else {
         files.push_back(write_temporary(text));
         result = readers::read_pre_makeped(files[0], {}, warnings);
