@@ -190,6 +190,24 @@ ReadResult read_linkage(const LinkageFiles& files, const ReadOptions& options, W
     }
 }
 
+void hint_linked_layout(const std::string& pedfile, ReadError& error) {
+    try {
+        TextFile file(pedfile);
+        TextLine line;
+        if (!file.next(line) || line.words.size() < kLeadColumns + 2) return;
+        for (std::size_t k = 0; k < kLeadColumns; ++k) {
+            const std::string_view word = line.words[k];
+            if (word.find_first_not_of("0123456789") != std::string_view::npos) return;
+        }
+        error.messages.push_back(file.in_file(
+            "its first line starts with nine columns of numbers, as in the LINKAGE linked layout: "
+            "read it with -p " +
+            pedfile + " --linkage-dat DATAFILE"));
+    } catch (const ReadError&) {
+        // A file that cannot be read again is refused as it was.
+    }
+}
+
 void append_linked_columns(std::string& line, const LinkedColumns& columns) {
     for (const int number :
          {columns.pedigree, columns.person, columns.father, columns.mother, columns.first_child,

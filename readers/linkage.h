@@ -25,6 +25,11 @@ struct LinkageFiles {
 /// warning.
 ReadResult read_linkage(const LinkageFiles& files, const ReadOptions& options, Warnings& warnings);
 
+/// Adds to error, the refusal of pedfile in another layout, a hint of the linked layout when
+/// the file's first line starts with nine columns of whole numbers and holds a marker's two
+/// more: the layout's pedigree, person, parents, child and sib pointers, sex and proband.
+void hint_linked_layout(const std::string& pedfile, ReadError& error);
+
 /// The nine leading columns of a person's line in the linked layout.
 struct LinkedColumns {
     int pedigree = 0;     ///< the pedigree's number

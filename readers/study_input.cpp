@@ -107,7 +107,9 @@ ReadResult read_study(const StudyInput& input, Warnings& warnings) {
         case Layout::kPreMakeped:
             break;
     }
-    return read_pre_makeped(input.pedfile, input.read, warnings);
+    ReadResult result = read_pre_makeped(input.pedfile, input.read, warnings);
+    if (auto* error = std::get_if<ReadError>(&result)) hint_linked_layout(input.pedfile, *error);
+    return result;
 }
 
 }  // namespace readers
