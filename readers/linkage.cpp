@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 #include "alleles.h"
@@ -15,22 +16,44 @@ namespace {
 
 // Pedigree, person, father, mother, first child, next paternal and maternal sib, sex, proband.
 constexpr std::size_t kLeadColumns = 9;
-constexpr std::size_t kSexColumn = 7;
+constexpr std::size_t kLinkedSexColumn = 7;
 // The words of the tail makeped writes after the loci: "Ped:" NAME "Per:" NAME.
 constexpr std::size_t kTailWords = 4;
 
-// A numbered-allele locus of the data file as a marker of the study.
-struct MarkerColumn {
-    std::size_t column = 0;  // of its first allele
-    std::size_t alleles = 0;
+// The markers of a data file, the numbered-allele loci in chromosome order, and where their
+// alleles stand on a pedigree line.
+struct LinkedMarkers {
+    std::vector<StudyMarker> markers;
+    std::vector<std::size_t> columns;  // of each marker's first allele
+    std::vector<GivenFrequencies> given;
+    std::size_t width = kLeadColumns;  // the columns of a line, the loci's all counted
 };
 
-// One person line, kept until every line is read: the tail's names may name a parent whose
-// own line comes later.
-struct LinkedLine {
-    TextLine line;
-    bool named = false;  // the makeped tail stands after the loci
-};
+LinkedMarkers linked_markers(const LinkageData& data) {
+    LinkedMarkers linked;
+    std::vector<std::size_t> starts;  // the first column of each locus, in file order
+    for (const LinkageLocus& locus : data.loci) {
+        starts.push_back(linked.width);
+        linked.width += locus.columns;
+    }
+    for (const std::size_t k : data.order) {
+        const LinkageLocus& locus = data.loci[k];
+        if (locus.type != LocusType::kNumbered) continue;
+        StudyMarker& marker = linked.markers.emplace_back();
+        marker.name = locus.name.empty() ? std::to_string(linked.markers.size()) : locus.name;
+        marker.x_linked = data.sex_linked;
+        marker.chromosome = data.sex_linked ? "X" : "";
+        linked.columns.push_back(starts[k]);
+        GivenFrequencies& given = linked.given.emplace_back();
+        for (std::size_t a = 1; a <= locus.frequencies.size(); ++a) {
+            given.labels.push_back(std::to_string(a));
+            given.lines.push_back(locus.frequency_line);
+        }
+        given.frequencies = locus.frequencies;
+        given.file = data.file;
+    }
+    return linked;
+}
 
 bool makeped_tail(const TextLine& line, std::size_t columns) {
     return line.words.size() == columns + kTailWords && line.words[columns] == "Ped:" &&
@@ -54,116 +77,117 @@ void check_allele(const TextFile& file, const TextLine& line, std::string_view w
     }
 }
 
-Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings& warnings,
-                 Faults& faults) {
-    const LinkageData data = read_linkage_data(files.dat);
-    std::vector<std::size_t> starts;  // the first column of each locus, in file order
-    std::size_t columns = kLeadColumns;
-    for (const LinkageLocus& locus : data.loci) {
-        starts.push_back(columns);
-        columns += locus.columns;
-    }
-    std::vector<StudyMarker> markers;
-    std::vector<MarkerColumn> marker_columns;
-    std::vector<GivenFrequencies> given;
-    for (const std::size_t k : data.order) {
-        const LinkageLocus& locus = data.loci[k];
-        if (locus.type != LocusType::kNumbered) continue;
-        StudyMarker& marker = markers.emplace_back();
-        marker.name = locus.name.empty() ? std::to_string(markers.size()) : locus.name;
-        marker.x_linked = data.sex_linked;
-        marker.chromosome = data.sex_linked ? "X" : "";
-        marker_columns.push_back({starts[k], locus.frequencies.size()});
-        GivenFrequencies& g = given.emplace_back();
-        for (std::size_t a = 1; a <= locus.frequencies.size(); ++a) {
-            g.labels.push_back(std::to_string(a));
-            g.lines.push_back(locus.frequency_line);
-        }
-        g.frequencies = locus.frequencies;
-        g.file = data.file;
-    }
-
-    TextFile file(files.ped);
-    std::vector<LinkedLine> lines;
-    int first_unread = 0;
-    int unread = 0;
+// The person lines of the file, each checked against the columns the data file declares; kept
+// until every line is read, as makeped's tail may name a parent whose own line comes later.
+std::vector<TextLine> person_lines(TextFile& file, const LinkedMarkers& linked,
+                                   const LinkageData& data, Faults& faults) {
+    std::vector<TextLine> lines;
     for (TextLine line; file.next(line);) {
-        if (line.words.size() < columns) {
+        if (line.words.size() < linked.width) {
             faults.at(file, line.number,
                       std::to_string(line.words.size()) + " columns, where the nine of the " +
                           "linked layout and the loci " + data.file + " declares make " +
-                          std::to_string(columns));
+                          std::to_string(linked.width));
             continue;
         }
-        for (std::size_t m = 0; m < markers.size(); ++m) {
+        for (std::size_t m = 0; m < linked.markers.size(); ++m) {
             for (std::size_t side = 0; side < 2; ++side) {
-                check_allele(file, line, line.words[marker_columns[m].column + side],
-                             marker_columns[m].alleles, markers[m].name, data.file, faults);
+                check_allele(file, line, line.words[linked.columns[m] + side],
+                             linked.given[m].labels.size(), linked.markers[m].name, data.file,
+                             faults);
             }
         }
-        if (line.words.size() > columns && unread++ == 0) first_unread = line.number;
-        const bool named = makeped_tail(line, columns);
-        lines.push_back({std::move(line), named});
+        lines.push_back(std::move(line));
     }
     faults.refuse_if_any();
     if (lines.empty()) throw ReadError{file.in_file("no person lines")};
+    return lines;
+}
+
+// The names makeped's tail gives the pedigrees and persons of the linked layout's numbers.
+class TailNames {
+  public:
+    // The names of lines, each of which has the tail after its columns; a pedigree named two
+    // ways is noted in faults.
+    TailNames(const TextFile& file, const std::vector<TextLine>& lines, std::size_t columns,
+              Faults& faults) {
+        for (const TextLine& line : lines) {
+            const std::vector<std::string_view>& words = line.words;
+            const auto [at, fresh] = families_.emplace(words[0], words[columns + 1]);
+            if (!fresh && at->second != words[columns + 1]) {
+                faults.at(file, line.number,
+                          "pedigree " + std::string(words[0]) + " is named " +
+                              std::string(words[columns + 1]) + " here, " +
+                              std::string(at->second) + " before");
+            }
+            persons_.emplace(key(words[0], words[1]), words[columns + 3]);
+        }
+    }
+    std::string_view family(std::string_view pedigree) const { return families_.at(pedigree); }
+    // A person's name, a parent's too; a number without a line of its own, or 0, stays.
+    std::string_view person(std::string_view pedigree, std::string_view person) const {
+        const auto found = persons_.find(key(pedigree, person));
+        return found == persons_.end() ? person : found->second;
+    }
+
+  private:
+    static std::string key(std::string_view pedigree, std::string_view person) {
+        return std::string(pedigree) + " " + std::string(person);
+    }
+    std::unordered_map<std::string_view, std::string_view> families_;  // by pedigree number
+    std::unordered_map<std::string, std::string_view> persons_;        // by key
+};
+
+Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings& warnings,
+                 Faults& faults) {
+    const LinkageData data = read_linkage_data(files.dat);
+    const LinkedMarkers linked = linked_markers(data);
+    TextFile file(files.ped);
+    const std::vector<TextLine> lines = person_lines(file, linked, data, faults);
 
     // The tail names the persons only when every line has it; else the numbers stand.
+    int unread = 0;
+    int first_unread = 0;
     bool named = true;
-    for (const LinkedLine& linked : lines) named = named && linked.named;
+    for (const TextLine& line : lines) {
+        named = named && makeped_tail(line, linked.width);
+        if (line.words.size() > linked.width && unread++ == 0) first_unread = line.number;
+    }
     if (unread > 0 && !named) {
         warnings.push_back(file.in_file(
             std::to_string(unread) + (unread == 1 ? " line holds" : " lines hold") +
             " words past the columns of the loci " + data.file + " declares, from line " +
             std::to_string(first_unread) + " on: left unread"));
     }
-    std::unordered_map<std::string_view, std::string_view> family_names;  // by pedigree number
-    std::unordered_map<std::string, std::string_view> person_names;       // "PEDIGREE PERSON"
-    const auto key = [](std::string_view pedigree, std::string_view person) {
-        return std::string(pedigree) + " " + std::string(person);
-    };
-    if (named) {
-        for (const LinkedLine& linked : lines) {
-            const std::vector<std::string_view>& words = linked.line.words;
-            const auto [at, fresh] = family_names.emplace(words[0], words[columns + 1]);
-            if (!fresh && at->second != words[columns + 1]) {
-                faults.at(file, linked.line.number,
-                          "pedigree " + std::string(words[0]) + " is named " +
-                              std::string(words[columns + 1]) + " here, " +
-                              std::string(at->second) + " before");
-            }
-            person_names.emplace(key(words[0], words[1]), words[columns + 3]);
-        }
-        faults.refuse_if_any();
-    }
-    const auto name_of = [&](std::string_view pedigree, std::string_view person) {
-        if (!named || person == "0") return person;
-        const auto found = person_names.find(key(pedigree, person));
-        return found == person_names.end() ? person : found->second;
-    };
+    std::optional<TailNames> names;
+    if (named) names.emplace(file, lines, linked.width, faults);
+    faults.refuse_if_any();
 
     // LINKAGE knows one code of a missing parent or allele, 0.
     const Conventions linkage{{"0"}, {"0"}};
-    StudyBuilder builder(file, markers.size(), linkage, faults);
-    std::vector<std::pair<std::string_view, std::string_view>> alleles(markers.size());
-    for (const LinkedLine& linked : lines) {
-        const TextLine& line = linked.line;
+    const std::size_t markers = linked.markers.size();
+    StudyBuilder builder(file, markers, linkage, faults);
+    std::vector<std::pair<std::string_view, std::string_view>> alleles(markers);
+    for (const TextLine& line : lines) {
+        const std::vector<std::string_view>& words = line.words;
+        const auto name = [&](std::string_view number) {
+            return names && number != "0" ? names->person(words[0], number) : number;
+        };
         try {
             PersonWords person{line.number,
-                               named ? family_names.at(line.words[0]) : line.words[0],
-                               name_of(line.words[0], line.words[1]),
-                               name_of(line.words[0], line.words[2]),
-                               name_of(line.words[0], line.words[3]),
+                               names ? names->family(words[0]) : words[0],
+                               name(words[1]),
+                               name(words[2]),
+                               name(words[3]),
                                Sex::kUnknown,
                                {}};
-            if (!read_sex(line.words[kSexColumn], linkage, person.sex)) {
+            if (!read_sex(words[kLinkedSexColumn], linkage, person.sex)) {
                 faults.at(file, line.number,
-                          "sex " + std::string(line.words[kSexColumn]) +
+                          "sex " + std::string(words[kLinkedSexColumn]) +
                               ", where 1 is male, 2 female and 0 unknown");
             }
-            for (std::size_t m = 0; m < markers.size(); ++m) {
-                alleles[m] = {line.words[marker_columns[m].column],
-                              line.words[marker_columns[m].column + 1]};
+            for (std::size_t m = 0; m < markers; ++m) {
+                alleles[m] = {words[linked.columns[m]], words[linked.columns[m] + 1]};
             }
             person.alleles = alleles;
             builder.add(person);
@@ -172,10 +196,10 @@ Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings
         }
     }
     faults.refuse_if_any();
-    std::vector<std::size_t> order(markers.size());
-    for (std::size_t m = 0; m < markers.size(); ++m) order[m] = m;
-    Study study = builder.finish(markers, order, warnings);
-    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings, faults);
+    std::vector<std::size_t> order(markers);
+    for (std::size_t m = 0; m < markers; ++m) order[m] = m;
+    Study study = builder.finish(linked.markers, order, warnings);
+    set_alleles(study, builder.labels(), linked.given, options.frequencies, file, warnings, faults);
     return study;
 }
 
