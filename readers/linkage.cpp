@@ -17,6 +17,7 @@ namespace {
 // Pedigree, person, father, mother, first child, next paternal and maternal sib, sex, proband.
 constexpr std::size_t kLeadColumns = 9;
 constexpr std::size_t kLinkedSexColumn = 7;
+constexpr std::size_t kProbandColumn = 8;
 // The words of the tail makeped writes after the loci: "Ped:" NAME "Per:" NAME.
 constexpr std::size_t kTailWords = 4;
 
@@ -138,6 +139,78 @@ class TailNames {
     std::unordered_map<std::string, std::string_view> persons_;        // by key
 };
 
+// LINKAGE writes a person who breaks a loop twice, both lines with one proband number of 2
+// or more, the copy a founder: here they are one person again, the line with parents kept.
+class LoopBreakers {
+  public:
+    // The breakers of lines; two lines of one number both with parents, or with other
+    // genotypes, are noted in faults.
+    LoopBreakers(const TextFile& file, const std::vector<TextLine>& lines,
+                 const LinkedMarkers& linked, Faults& faults)
+        : dropped_(lines.size(), 0) {
+        std::unordered_map<std::string, std::vector<std::size_t>> numbers;  // by pedigree
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::string_view proband = lines[k].words[kProbandColumn];
+            int value = 0;
+            const auto [end, error] =
+                std::from_chars(proband.data(), proband.data() + proband.size(), value);
+            if (error == std::errc() && end == proband.data() + proband.size() && value >= 2) {
+                numbers[key(lines[k].words[0], proband)].push_back(k);
+            }
+        }
+        const auto founder = [&](std::size_t k) {
+            return lines[k].words[2] == "0" && lines[k].words[3] == "0";
+        };
+        for (const auto& [number, copies] : numbers) {
+            if (copies.size() < 2) continue;
+            std::optional<std::size_t> with_parents;
+            for (const std::size_t k : copies) {
+                if (founder(k)) continue;
+                if (with_parents) {
+                    faults.at(file, lines[k].number,
+                              "loop breaker " + std::string(lines[k].words[kProbandColumn]) +
+                                  " has parents on line " +
+                                  std::to_string(lines[*with_parents].number) +
+                                  " too: one of its lines is the copy, a founder");
+                } else {
+                    with_parents = k;
+                }
+            }
+            const std::size_t kept = with_parents.value_or(copies[0]);
+            for (const std::size_t k : copies) {
+                if (k == kept) continue;
+                for (std::size_t m = 0; m < linked.markers.size(); ++m) {
+                    const std::size_t at = linked.columns[m];
+                    if (lines[k].words[at] != lines[kept].words[at] ||
+                        lines[k].words[at + 1] != lines[kept].words[at + 1]) {
+                        faults.at(file, lines[k].number,
+                                  "the copy of loop breaker " +
+                                      std::string(lines[k].words[kProbandColumn]) +
+                                      " differs from line " + std::to_string(lines[kept].number) +
+                                      " at marker " + linked.markers[m].name);
+                    }
+                }
+                dropped_[k] = 1;
+                same_.emplace(key(lines[k].words[0], lines[k].words[1]), lines[kept].words[1]);
+            }
+        }
+    }
+    // Whether the line at k is a copy, left out.
+    bool dropped(std::size_t k) const { return dropped_[k] != 0; }
+    // The number of the person a number of pedigree stands for: a copy's, its breaker's.
+    std::string_view person(std::string_view pedigree, std::string_view number) const {
+        const auto found = same_.find(key(pedigree, number));
+        return found == same_.end() ? number : found->second;
+    }
+
+  private:
+    static std::string key(std::string_view pedigree, std::string_view number) {
+        return std::string(pedigree) + " " + std::string(number);
+    }
+    std::vector<char> dropped_;
+    std::unordered_map<std::string, std::string_view> same_;
+};
+
 Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings& warnings,
                  Faults& faults) {
     const LinkageData data = read_linkage_data(files.dat);
@@ -161,6 +234,7 @@ Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings
     }
     std::optional<TailNames> names;
     if (named) names.emplace(file, lines, linked.width, faults);
+    const LoopBreakers breakers(file, lines, linked, faults);
     faults.refuse_if_any();
 
     // LINKAGE knows one code of a missing parent or allele, 0.
@@ -168,9 +242,12 @@ Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings
     const std::size_t markers = linked.markers.size();
     StudyBuilder builder(file, markers, linkage, faults);
     std::vector<std::pair<std::string_view, std::string_view>> alleles(markers);
-    for (const TextLine& line : lines) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (breakers.dropped(k)) continue;
+        const TextLine& line = lines[k];
         const std::vector<std::string_view>& words = line.words;
         const auto name = [&](std::string_view number) {
+            number = breakers.person(words[0], number);
             return names && number != "0" ? names->person(words[0], number) : number;
         };
         try {

@@ -22,7 +22,7 @@ struct LinkageFiles {
 /// NAME") or else 1, 2, ...; the other loci's columns skipped; 0 the only missing parent and
 /// allele. The tail makeped writes, " Ped: NAME Per: NAME", names the families and persons
 /// when every line has it; other words after the loci's columns are left unread, with one
-/// warning.
+/// warning. A loop breaker's two lines (one proband number of 2 or more) make one person.
 ReadResult read_linkage(const LinkageFiles& files, const ReadOptions& options, Warnings& warnings);
 
 /// Adds to error, the refusal of pedfile in another layout, a hint of the linked layout when

@@ -128,6 +128,26 @@ TEST_F(Linkage, TheLociAreReadAsTheDataFileDeclaresThem) {
                                 path("data.txt") + " declares, from line 1 on: left unread");
 }
 
+constexpr const char* kOneMarker = "1 0 0 5\n0 0.0 0.0 0\n1\n3 3\n0.2 0.3 0.5\n0 0\n0.1\n";
+
+TEST_F(Linkage, ALoopBreakerAndItsCopyAreOnePerson) {
+    // Brother and sister are the parents of 5; the loop is broken at the sister, 4, whose
+    // copy 6, a founder, is 5's mother in the file.
+    EXPECT_EQ(read(kOneMarker,
+                   "1 1 0 0 3 0 0 1 0 1 2\n"
+                   "1 2 0 0 3 0 0 2 0 3 3\n"
+                   "1 3 1 2 5 4 4 1 0 1 3\n"
+                   "1 4 1 2 0 0 0 2 2 2 3\n"
+                   "1 6 0 0 5 0 0 2 2 2 3\n"
+                   "1 5 3 6 0 0 0 1 1 1 2\n"),
+              "marker 1: 1=0.2000 2=0.3000 3=0.5000\n"
+              "1 1 - - M: 1/2\n"
+              "1 2 - - F: 3/3\n"
+              "1 3 1 2 M: 1/3\n"
+              "1 4 1 2 F: 2/3\n"
+              "1 5 3 4 M: 1/2\n");
+}
+
 struct Refusal {
     const char* what;
     const char* data;
@@ -135,7 +155,6 @@ struct Refusal {
     const char* message;  // after "error: " and the file's name
 };
 
-constexpr const char* kOneMarker = "1 0 0 5\n0 0.0 0.0 0\n1\n3 3\n0.2 0.3 0.5\n0 0\n0.1\n";
 constexpr const char* kTrio =
     "1 1 0 0 3 0 0 1 0 1 2\n1 2 0 0 3 0 0 2 0 3 3\n1 3 1 2 0 0 0 1 0 1 3\n";
 
@@ -160,6 +179,15 @@ constexpr Refusal kRefusals[] = {
      "data.txt:3: the order of the loci must name each of loci 1 to 2 once"},
     {"a data file that ends in a locus", "1 0 0 5\n0 0.0 0.0 0\n1\n1 2\n0.5 0.5\n", kTrio,
      "data.txt: ends where the liability classes of locus 1 should follow"},
+    {"a loop breaker's copy with other genotypes", kOneMarker,
+     "1 1 0 0 0 0 0 1 0 1 2\n1 2 0 0 0 0 0 2 0 1 2\n1 3 1 2 0 0 0 2 2 1 2\n"
+     "1 4 0 0 0 0 0 2 2 1 1\n",
+     "ped.txt:4: the copy of loop breaker 2 differs from line 3 at marker 1"},
+    {"a loop breaker with parents twice", kOneMarker,
+     "1 1 0 0 0 0 0 1 0 1 2\n1 2 0 0 0 0 0 2 0 1 2\n1 3 1 2 0 0 0 2 2 1 2\n"
+     "1 4 1 2 0 0 0 2 2 1 2\n",
+     "ped.txt:4: loop breaker 2 has parents on line 3 too: one of its lines is the copy, a "
+     "founder"},
     {"a pedigree named two ways", kOneMarker,
      "1 1 0 0 0 0 0 1 0 1 2 Ped: a Per: x\n1 2 0 0 0 0 0 2 0 1 2 Ped: b Per: y\n",
      "ped.txt:2: pedigree 1 is named b here, a before"},
