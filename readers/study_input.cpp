@@ -69,7 +69,10 @@ std::string layout_problem(const StudyInput& input, std::span<char* const> posit
     if ((!merlin.map.empty() || !merlin.freq.empty()) && !merlin_given) {
         return "-m and -f belong to MERLIN's layout, with -d DATFILE -p PEDFILE";
     }
-    if (merlin_given && merlin.dat.empty()) return "-p PEDFILE needs -d DATFILE";
+    if (merlin_given && merlin.dat.empty()) {
+        return "-p PEDFILE needs -d DATFILE (MERLIN's layout) or --linkage-dat DATAFILE (the "
+               "linked layout)";
+    }
     if (merlin_given && merlin.ped.empty()) return "-d DATFILE needs -p PEDFILE";
     if (merlin_given + !input.plink.empty() + !positional.empty() > 1) {
         return "one input only: PEDFILE, -d DATFILE -p PEDFILE, or --plink PREFIX";
