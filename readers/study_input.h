@@ -76,8 +76,8 @@ std::optional<std::string> take_study_option(int code, const char* value, StudyC
 
 /// Settles the layout once the options are read, positional holding the arguments after them:
 /// MERLIN's with -d, PLINK's with --plink, the linked layout with --linkage-dat, else the
-/// pre-makeped PEDFILE. Gives what is wrong
-/// with the input files named, empty when they name exactly one layout.
+/// pre-makeped PEDFILE. Gives what is wrong with the input files named, empty when they name
+/// exactly one layout.
 std::string settle_layout(StudyInput& input, std::span<char* const> positional);
 
 /// Reads the command line of a program that reads a study, with getopt_long: --help and
@@ -112,6 +112,8 @@ corvane::CommandLine<Options> read_study_command_line(int argc, char** argv, con
 }
 
 /// Reads the study from the files of the input's layout; warnings collects what was repaired.
+/// A PEDFILE refused in the pre-makeped layout that starts as the linked layout does is
+/// refused with a hint of --linkage-dat.
 ReadResult read_study(const StudyInput& input, Warnings& warnings);
 
 }  // namespace readers
