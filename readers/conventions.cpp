@@ -116,6 +116,20 @@ TextFile::TextFile(std::string path)
     if (!in_) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
 }
 
+void KeptLines::keep(const TextLine& line) {
+    std::size_t size = 0;
+    for (const std::string_view word : line.words) size += word.size();
+    std::string& text = text_.emplace_back();
+    text.reserve(size);  // the words' views below stay valid: the text never grows past this
+    TextLine& kept = lines_.emplace_back();
+    kept.number = line.number;
+    for (const std::string_view word : line.words) {
+        const std::size_t at = text.size();
+        text.append(word);
+        kept.words.emplace_back(text.data() + at, word.size());
+    }
+}
+
 bool TextFile::next(TextLine& line) {
     std::string_view text;
     while (true) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,20 @@ enum class FrequencySource {
 struct TextLine {
     int number = 0;                       ///< the line number in the file
     std::vector<std::string_view> words;  ///< split at the blank bytes (kBlankBytes)
+};
+
+/// Lines kept past the next read of their file, whose words would point into text read over
+/// by then: each kept line's words are copied into text of its own.
+class KeptLines {
+  public:
+    /// Keeps a copy of line.
+    void keep(const TextLine& line);
+    /// The lines kept, in the order kept.
+    const std::vector<TextLine>& lines() const { return lines_; }
+
+  private:
+    std::vector<TextLine> lines_;
+    std::deque<std::string> text_;  // by line; a deque, so that no line's text moves
 };
 
 /// True when the first line of a pedigree file, whose father, mother and sex columns hold these

@@ -101,8 +101,8 @@ PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& war
     return list;
 }
 
-std::vector<TextLine> fam_lines(TextFile& file, Faults& faults) {
-    std::vector<TextLine> lines;
+KeptLines fam_lines(TextFile& file, Faults& faults) {
+    KeptLines lines;
     TextLine line;
     while (file.next(line)) {
         if (line.words.size() != kLeadColumns) {
@@ -112,10 +112,10 @@ std::vector<TextLine> fam_lines(TextFile& file, Faults& faults) {
                           "make 6");
             continue;
         }
-        lines.push_back(line);
+        lines.keep(line);
     }
     faults.refuse_if_any();
-    if (lines.empty()) throw ReadError{file.in_file("no person lines")};
+    if (lines.lines().empty()) throw ReadError{file.in_file("no person lines")};
     return lines;
 }
 

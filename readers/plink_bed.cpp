@@ -106,7 +106,8 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
     const std::vector<std::size_t> chosen =
         chosen_markers(list.markers, list.order, options.map, options.subsets, warnings, faults);
     TextFile file(prefix + ".fam");
-    const std::vector<TextLine> lines = fam_lines(file, faults);
+    const KeptLines kept = fam_lines(file, faults);
+    const std::vector<TextLine>& lines = kept.lines();
     const std::vector<unsigned char> blocks =
         packed_blocks(prefix, list.markers.size(), lines.size(), chosen, options.quiet);
     const std::size_t block = (lines.size() + kPersonsPerByte - 1) / kPersonsPerByte;

@@ -27,9 +27,8 @@ struct PlinkMarkers {
 PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& warnings,
                                 Faults& faults);
 
-/// The person lines of a .fam (family, person, father, mother, sex, phenotype), their words
-/// pointing into file; a line of another number of columns is noted in faults, and every
+/// The person lines of a .fam (family, person, father, mother, sex, phenotype), kept; a line of another number of columns is noted in faults, and every
 /// fault refused at the end; a file without persons is refused.
-std::vector<TextLine> fam_lines(TextFile& file, Faults& faults);
+KeptLines fam_lines(TextFile& file, Faults& faults);
 
 }  // namespace readers

@@ -80,6 +80,10 @@ std::optional<std::string> take_study_option(int code, const char* value, StudyC
             file = value;
             break;
         }
+        case kLinkageDataOption:
+            if (*value == '\0') return "--linkage-dat needs a data file";
+            command.linkage_dat = value;
+            break;
         case kMissingOption:
             command.read.conventions.missing_alleles = missing_list(value);
             if (command.read.conventions.missing_alleles.empty()) {
@@ -100,8 +104,20 @@ namespace {
 
 std::string layout_problem(const StudyInput& input, std::span<char* const> positional) {
     const MerlinFiles& merlin = input.merlin;
+    if (!input.linkage_dat.empty()) {
+        if (merlin.ped.empty()) return "--linkage-dat DATAFILE needs -p PEDFILE";
+        if (!merlin.dat.empty() || !merlin.map.empty() || !merlin.freq.empty() ||
+            !input.plink.empty() || !input.bfile.empty() || !input.vcf.empty() ||
+            !positional.empty()) {
+            return "one input only: the linked layout is -p PEDFILE --linkage-dat DATAFILE";
+        }
+        return "";
+    }
     const bool merlin_given = !merlin.dat.empty() || !merlin.ped.empty();
-    if (merlin_given && merlin.dat.empty()) return "-p PEDFILE needs -d DATFILE";
+    if (merlin_given && merlin.dat.empty()) {
+        return "-p PEDFILE needs -d DATFILE (MERLIN's layout) or --linkage-dat DATAFILE (the "
+               "linked layout)";
+    }
     if (merlin_given && merlin.ped.empty()) return "-d DATFILE needs -p PEDFILE";
     if (!input.fam.empty() && input.vcf.empty()) return "--fam FAMFILE belongs to --vcf FILE";
     if (!input.vcf.empty() && input.fam.empty()) {
@@ -123,7 +139,9 @@ std::string layout_problem(const StudyInput& input, std::span<char* const> posit
 std::string settle_layout(StudyInput& input, std::span<char* const> positional) {
     std::string problem = layout_problem(input, positional);
     if (!problem.empty()) return problem;
-    if (!input.merlin.dat.empty()) {
+    if (!input.linkage_dat.empty()) {
+        input.layout = Layout::kLinkage;
+    } else if (!input.merlin.dat.empty()) {
         input.layout = Layout::kMerlin;
     } else if (!input.plink.empty()) {
         input.layout = Layout::kPlink;
@@ -150,11 +168,15 @@ ReadResult read_study(const StudyInput& input, Warnings& warnings) {
             return read_plink_bed(input.bfile, options, warnings);
         case Layout::kVcf:
             return read_vcf(input.vcf, input.fam, options, warnings);
+        case Layout::kLinkage:
+            return read_linkage({input.merlin.ped, input.linkage_dat}, options, warnings);
         case Layout::kMerlin:
         case Layout::kPreMakeped:
             break;
     }
-    return read_pre_makeped(input.pedfile, options, warnings);
+    ReadResult result = read_pre_makeped(input.pedfile, options, warnings);
+    if (auto* error = std::get_if<ReadError>(&result)) hint_linked_layout(input.pedfile, *error);
+    return result;
 }
 
 }  // namespace readers

@@ -282,7 +282,8 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
 Study read_files(const std::string& path, const std::string& fam_path, const ReadOptions& options,
                  Warnings& warnings, Faults& faults) {
     TextFile fam(fam_path);
-    const std::vector<TextLine> lines = fam_lines(fam, faults);
+    const KeptLines fam_kept = fam_lines(fam, faults);
+    const std::vector<TextLine>& lines = fam_kept.lines();
     const Conventions& conventions = options.conventions;
     std::vector<PersonWords> persons;
     for (const TextLine& line : lines)

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the study readers and scans what they accept. The first byte picks
-// the layout: its low three bits 0, 3, 6 or 7 the pre-makeped layout, 1 MERLIN's, 2 PLINK's,
-// 4 PLINK's binary set, 5 a VCF with a .fam. The rest is the pedigree file; for MERLIN and
-// PLINK a line "--" splits off the data (or map) file before it and, for MERLIN, a second "--"
-// the map file; for the binary set the .bim, "--", the .fam, "--", the .bed; for a VCF the
-// .fam, "--", the VCF. Refusals are expected; a study
+// the layout: its low three bits 0, 6 or 7 the pre-makeped layout, 1 MERLIN's, 2 PLINK's, 3 the
+// linked layout, 4 PLINK's binary set, 5 a VCF with a .fam. The rest is the pedigree file; for
+// MERLIN, PLINK and the linked layout a line "--" splits off the data (or map) file before it
+// and, for MERLIN, a second "--" the map file; for the binary set the .bim, "--", the .fam, "--",
+// the .bed; for a VCF the .fam, "--", the VCF. Refusals are expected; a study
 // accepted must hold parents, genotypes and frequencies in range, and every row duoscan
 // computes for it must be three probabilities summing to 1; a refusal must name its faults.
 // Anything else is a fault.
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "format.h"
+#include "linkage.h"
 #include "readers.h"
 #include "scan.h"
 
@@ -145,6 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> pieces = split(text, 2);  // .fam, VCF
         for (const std::string& piece : pieces) files.push_back(write_temporary(piece));
         result = readers::read_vcf(files[1], files[0], {}, warnings);
+    } else if (layout == 3) {
+        const std::vector<std::string> pieces = split(text, 2);  // data, pedigree
+        for (const std::string& piece : pieces) files.push_back(write_temporary(piece));
+        result = readers::read_linkage({files[1], files[0]}, {}, warnings);
     } else {
         files.push_back(write_temporary(text));
         result = readers::read_pre_makeped(files[0], {}, warnings);
