@@ -6,6 +6,21 @@
 
 namespace preduokin {
 
+namespace {
+
+// True when text is a whole number that fits 32 bits, with an optional sign: an affection duokin
+// reads.
+bool is_int32(std::string_view text) {
+    const std::string copy(text);
+    if (copy.empty() || copy.find_first_not_of("+-0123456789") != std::string::npos) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(copy.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX;
+}
+
+}  // namespace
+
 void Faults::at_line(int line, std::string_view what) {
     if (line == 0) return in_file(what);
     messages_.push_back(file_ + ":" + std::to_string(line) + ": " + std::string(what));
@@ -18,15 +33,6 @@ void Faults::in_file(std::string_view what) {
 std::string shown(std::string_view text) {
     if (text.size() <= kShownLength) return std::string(text);
     return std::string(text.substr(0, kShownLength)) + "...";
-}
-
-bool is_int32(std::string_view text) {
-    const std::string copy(text);
-    if (copy.empty() || copy.find_first_not_of("+-0123456789") != std::string::npos) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(copy.c_str(), &end, 10);
-    return errno == 0 && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX;
 }
 
 std::string pedigree_file(const readers::StudyInput& input) {

@@ -78,7 +78,4 @@ std::string pedigree_file(const readers::StudyInput& input);
 /// 1 or 2); an affection that is no whole number of 32 bits (x, NA, none) becomes 0, unknown.
 std::vector<Pedigree> linkage_pedigrees(const readers::Study& study, int marker, Faults& faults);
 
-/// True when text is a whole number that fits 32 bits, with an optional sign.
-bool is_int32(std::string_view text);
-
 }  // namespace preduokin

@@ -1,5 +1,8 @@
 #include "structure.h"
 
+#include <map>
+#include <string_view>
+
 #include "topology.h"
 
 namespace preduokin {
@@ -10,21 +13,6 @@ std::string named_list(const std::vector<std::string>& names, const char* separa
     std::string out;
     for (std::size_t k = 0; k < names.size(); ++k) out += (k > 0 ? separator : "") + names[k];
     return out;
-}
-
-// The persons as the pedigree core sees them; their parents by position once sound.
-pedigree::ResolvedNames resolve(const Pedigree& pedigree) {
-    std::vector<pedigree::NamedPerson> named;
-    for (const PersonLine& person : pedigree.persons) {
-        pedigree::NamedPerson& entry = named.emplace_back();
-        entry.name = person.name;
-        if (person.has_parents()) {
-            entry.father = person.father;
-            entry.mother = person.mother;
-        }
-        entry.sex = static_cast<pedigree::Sex>(person.sex);
-    }
-    return pedigree::resolve_names(named);
 }
 
 std::string size_fault(const PersonLine& person, const std::string& of) {
@@ -112,8 +100,19 @@ Structure check_structure(const std::vector<Pedigree>& pedigrees, Faults& faults
 }
 
 std::vector<pedigree::Parents> parents_of(const Pedigree& pedigree) {
-    // The readers found every parent in the pedigree, of the right sex.
-    return resolve(pedigree).parents;
+    // The readers found every parent in the pedigree, and gave every person a label of their own.
+    std::map<std::string_view, int> position;
+    for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
+        position.emplace(pedigree.persons[k].name, static_cast<int>(k));
+    }
+    std::vector<pedigree::Parents> parents(pedigree.persons.size());
+    for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
+        const PersonLine& person = pedigree.persons[k];
+        if (person.has_parents()) {
+            parents[k] = {position.at(person.father), position.at(person.mother)};
+        }
+    }
+    return parents;
 }
 
 std::vector<Links> link_pedigree(const Pedigree& pedigree) {

@@ -326,8 +326,7 @@ const SameWords kSameRepairs[] = {
      "warning: ped.txt: family f: c has one known parent: an untyped founder added as the other"},
     {"parents without a line", "f c a b 1 1 1 2\n", nullptr,
      "warning: ped.txt: family f: a, b have no line of their own: added as untyped founders"},
-    {"a sex taken from parenthood", "f a 0 0 0 1 1 2\nf b 0 0 2 1 1 2\nf c a b 1 1 1 2\n",
-     nullptr,
+    {"a sex taken from parenthood", "f a 0 0 0 1 1 2\nf b 0 0 2 1 1 2\nf c a b 1 1 1 2\n", nullptr,
      "warning: ped.txt: family f: the sex of a, given as unknown, taken from their parenthood"},
 };
 
