@@ -316,7 +316,11 @@ const Refusal kRefusals[] = {
     {"a father who is a woman", "f a 0 0 2 1 1 1\nf b 0 0 2 1 1 1\nf c a b 1 1 1 1\n",
      ":3: father a of c is female (line 1)"},
     {"own ancestor", "f a b c 1 1 1 1\nf b a c 1 1 1 1\nf c 0 0 2 1 1 1\n",
-     ":1: person a of family f is their own ancestor"},
+     ":1: person a of family f is their own ancestor: a is a child of b, b of a"},
+    {"own parent", "f a 0 0 1 1 1 1\nf b a b 2 1 1 1\n",
+     ":2: person b of family f is their own ancestor: b is a child of b"},
+    {"own grandparent", "f a c b 1 1 1 1\nf b 0 0 2 1 1 1\nf c d b 1 1 1 1\nf d a b 1 1 1 1\n",
+     ":1: person a of family f is their own ancestor: a is a child of c, c of d, d of a"},
     {"one allele written two ways", "f a 0 0 1 1 9 9\nf b 0 0 1 1 09 1\n",
      ":2: allele 09 is allele 9 (line 1) written another way"},
     {"a zero byte", std::string_view("f a 0 0 1 1 1\0 1\n", 18),
@@ -335,7 +339,7 @@ TEST_F(Readers, EveryFaultOfAFileIsNamed) {
                                  "g b 0 0 2 1 1 1\n"
                                  "f z x y 1 1 1 1\n");
     EXPECT_EQ(dump(readers::read_pre_makeped(ped, {}, warnings)),
-              "error: " + ped + ":1: person c of family g is their own ancestor\nerror: " + ped +
+              "error: " + ped + ":1: person c of family g is their own ancestor: c is a child of a, a of c\nerror: " + ped +
                   ":6: father x of z is female (line 2)");
     file("m.dat", "M m1\nQ q\nM\nM m2\n");
     file("m.ped", "f a 0 0 1 1 1\n");
