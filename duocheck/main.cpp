@@ -22,9 +22,6 @@ namespace {
 
 using namespace duocheck;
 
-// PLINK maps give base pairs; a megabase counts as a centimorgan.
-constexpr double kCmPerBasePair = 1e-6;
-
 void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
                    const std::vector<PairResult>& results, const Options& o) {
     const std::vector<std::size_t> flagged = flagged_order(results);
@@ -57,7 +54,7 @@ int check(const Options& o) {
         }
         return 1;
     }
-    const MarkerChoice choice{o.min_distance, o.layout == Layout::kPlink ? kCmPerBasePair : 1.0};
+    const MarkerChoice choice{o.min_distance, readers::centimorgans_per_unit(o.layout)};
     auto prepared = check_data(std::get<readers::Study>(read), choice);
     if (const auto* problem = std::get_if<std::string>(&prepared)) {
         std::fprintf(stderr, "duocheck: %s\n", problem->c_str());

@@ -82,7 +82,25 @@ std::string settle_layout(StudyInput& input, std::span<char* const> positional) 
     return problem;
 }
 
-ReadResult read_study(const StudyInput& input, Warnings& warnings) {
+std::vector<std::string> input_files(const StudyInput& input) {
+    switch (input.layout) {
+        case Layout::kMerlin: {
+            std::vector<std::string> files = {input.merlin.dat};
+            if (!input.merlin.map.empty()) files.push_back(input.merlin.map);
+            files.push_back(input.merlin.ped);
+            if (!input.merlin.freq.empty()) files.push_back(input.merlin.freq);
+            return files;
+        }
+        case Layout::kPlink:
+            return {input.plink + ".map", input.plink + ".ped"};
+        case Layout::kPreMakeped:
+            break;
+    }
+    return {input.pedfile};
+}
+
+ReadResult read_study(const StudyInput& input, Warnings& warnings, const ReadProgress& progress) {
+    const ReadProgressScope told(progress);
     switch (input.layout) {
         case Layout::kMerlin:
             return read_merlin(input.merlin, input.read, warnings);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "program_frame.h"
 #include "readers.h"
@@ -30,7 +31,7 @@ struct StudyInput {
 /// its outputs, its threads and whether it shows progress.
 struct StudyCommand : StudyInput {
     std::string prefix;  ///< -o PREFIX; the program's name when not given
-    int threads = 1;     ///< -j N; 0 asks for every processor the process may run on
+    int threads = 1;     ///< -j N (--threads N); 0 asks for every processor the process may run on
     bool quiet = false;  ///< --quiet: no progress line
 
     /// The threads to run: N of -j N, every processor the process may run on for 0.
@@ -56,6 +57,7 @@ inline constexpr option kStudyLongOptions[] = {
     {"founder-frequencies", no_argument, nullptr, kFounderFrequenciesOption},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"threads", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, kQuietOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
@@ -106,7 +108,16 @@ corvane::CommandLine<Options> read_study_command_line(int argc, char** argv, con
     return line;
 }
 
-/// Reads the study from the files of the input's layout; warnings collects what was repaired.
-ReadResult read_study(const StudyInput& input, Warnings& warnings);
+/// The centimorgans of one unit of a marker's position in layout: PLINK's maps give base pairs,
+/// a megabase counted as a centimorgan; the others give centimorgans.
+inline double centimorgans_per_unit(Layout layout) { return layout == Layout::kPlink ? 1e-6 : 1.0; }
+
+/// The files the input's layout reads, in the order they are read.
+std::vector<std::string> input_files(const StudyInput& input);
+
+/// Reads the study from the files of the input's layout; warnings collects what was repaired,
+/// progress (when set) is told of every block read.
+ReadResult read_study(const StudyInput& input, Warnings& warnings,
+                      const ReadProgress& progress = {});
 
 }  // namespace readers

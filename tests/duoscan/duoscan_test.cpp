@@ -334,7 +334,8 @@ TEST_F(Duoscan, ASignalEndsTheRunWithoutTemporaries) {
     }
     EXPECT_EQ(run_with("rename 2 2"), 128 + 2);
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                                       "duoscan.tsv", "solar", "study.txt"}));
+                                                       "duoscan.log", "duoscan.tsv", "solar",
+                                                       "study.txt"}));
     EXPECT_EQ(text("duoscan.ibd"), text("new.ibd"));
     EXPECT_EQ(entries(dir_ / "solar"), entries(dir_ / "new-solar"));
 }
@@ -363,14 +364,15 @@ TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
 TEST_F(Duoscan, TheOldSetStaysWholeWhenTheNewCannotBePutInPlace) {
     write("study.txt", kStudy);
     ASSERT_EQ(run(duoscan("--solar solar study.txt")), 0) << text("console.txt");
-    const std::vector<std::string> kFiles = {"duoscan.err", "duoscan.ibd",    "duoscan.kin",
-                                             "duoscan.tsv", "solar/ibd.1.gz", "solar/pedigree.csv"};
+    const std::vector<std::string> kFiles = {"duoscan.err",    "duoscan.ibd",       "duoscan.kin",
+                                             "duoscan.log",    "duoscan.tsv",       "solar/ibd.1.gz",
+                                             "solar/pedigree.csv"};
     for (const std::string& name : kFiles) write(name, "old " + name + "\n");
     const auto old_set_is_whole = [&] {
         for (const std::string& name : kFiles) EXPECT_EQ(text(name), "old " + name + "\n");
         EXPECT_EQ(entries(dir_),
                   (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                            "duoscan.tsv", "solar", "study.txt"}));
+                                            "duoscan.log", "duoscan.tsv", "solar", "study.txt"}));
         EXPECT_EQ(entries(dir_ / "solar"),
                   (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
     };
@@ -412,8 +414,8 @@ TEST_F(Duoscan, NoTemporaryOutlivesTheNextRun) {
               0)
         << text("console.txt");
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                                       "duoscan.tmp-live00", "duoscan.tsv", "solar",
-                                                       "study.txt"}));
+                                                       "duoscan.log", "duoscan.tmp-live00",
+                                                       "duoscan.tsv", "solar", "study.txt"}));
     EXPECT_EQ(entries(dir_ / "solar"),
               (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
 }
