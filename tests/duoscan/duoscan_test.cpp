@@ -1,13 +1,16 @@
 // duoscan run as a user runs it, in a fresh temporary directory: one study in its three input
 // layouts gives one .ibd; every marker's rows agree with preduokin --marker K followed by
 // duokin --engine builtin (on the X too, where two men sharing their X are written as P2); and
-// SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's values.
+// SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's values; the
+// tables gzip-compressed, the log of a run, and the markers labelled by position.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "corvane_version.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -445,3 +449,118 @@ TEST_F(Duoscan, TwoRunsWithOnePrefixLeaveOneRunsSet) {
 }
 
 }  // namespace
+
+// A gzip file read whole through zlib.
+std::string gunzipped(const fs::path& path) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    EXPECT_NE(in, nullptr) << path;
+    if (in == nullptr) return {};
+    std::string text;
+    std::array<char, 1 << 16> block{};
+    int got = 0;
+    while ((got = gzread(in, block.data(), block.size())) > 0) {
+        text.append(block.data(), static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(got, 0) << path;
+    gzclose(in);
+    return text;
+}
+
+// --gz writes each table gzip-compressed, read back by zlib and by zcat to the plain run's bytes;
+// the list of families left out and the log stay plain. So for duocheck's tables.
+TEST_F(Duoscan, GzippedTablesReadBackToThePlainRun) {
+    write("study.txt", kStudy);
+    const std::string duocheck = shell_quoted(DUOCHECK_BIN) + " --quiet ";
+    ASSERT_EQ(run(duoscan("-o plain study.txt") + " && " + duocheck + "-o plain study.txt"), 0)
+        << text("console.txt");
+    ASSERT_EQ(run(duoscan("--gz -j 3 -o packed study.txt") + " && " + duocheck +
+                  "--gz -o packed study.txt"),
+              0)
+        << text("console.txt");
+    for (const std::string extension : {".ibd", ".kin", ".tsv", ".rel", ".mendel"}) {
+        SCOPED_TRACE(extension);
+        const std::string plain = text("plain" + extension);
+        EXPECT_GT(plain.size(), 40U);
+        EXPECT_EQ(gunzipped(dir_ / ("packed" + extension + ".gz")), plain);
+        ASSERT_EQ(run("zcat packed" + extension + ".gz > unpacked.txt"), 0);
+        EXPECT_EQ(text("unpacked.txt"), plain);
+        EXPECT_FALSE(fs::exists(dir_ / ("packed" + extension)));
+    }
+    EXPECT_NE(text("packed.err"), "");
+    EXPECT_EQ(text("packed.err"), text("plain.err"));
+    EXPECT_EQ(text("packed.svg"), text("plain.svg"));
+}
+
+// PREFIX.log: the version, the command as given, each input with its size, then the very lines
+// the console showed: the warnings, the families left out and the summary. duocheck's too, its
+// summary from the standard output.
+TEST_F(Duoscan, TheLogRecordsTheRunAsTheConsoleShowedIt) {
+    write("study.txt", kStudy);
+    const std::string head = std::string(" (corvane) ") + corvane::kVersion + "\ncommand: ";
+    const std::string input = "input: study.txt, " + std::to_string(std::strlen(kStudy)) +
+                              " bytes\n";
+    const std::string path = "PATH=" + shell_quoted(fs::path(DUOSCAN_BIN).parent_path()) + ":" +
+                             shell_quoted(fs::path(DUOCHECK_BIN).parent_path()) + ":\"$PATH\" ";
+    ASSERT_EQ(run(path + "duoscan --quiet -o 'a run' study.txt"), 0) << text("console.txt");
+    const std::string console = text("console.txt");
+    EXPECT_NE(console.find("duoscan: warning: "), std::string::npos) << console;
+    EXPECT_NE(console.find("duoscan: family big, marker 3: "), std::string::npos) << console;
+    EXPECT_EQ(text("a run.log"),
+              "duoscan" + head + "duoscan --quiet -o 'a run' study.txt\n" + input + console);
+    ASSERT_EQ(run(path + "duocheck --threads=2 --quiet study.txt 2>&1"), 0) << text("console.txt");
+    EXPECT_EQ(text("duocheck.log"),
+              "duocheck" + head + "duocheck --threads=2 --quiet study.txt\n" + input +
+                  text("console.txt"));
+}
+
+// A refused run writes nothing, no log either: an input that cannot be read, and
+// --position-labels without a map to give the positions.
+TEST_F(Duoscan, ARefusedRunWritesNoLog) {
+    write("bad.txt", "f a 0 0 1\n");
+    write("study.txt", kStudy);
+    EXPECT_EQ(run(duoscan("bad.txt")), 1);
+    EXPECT_EQ(run(shell_quoted(DUOCHECK_BIN) + " --quiet bad.txt"), 1);
+    EXPECT_EQ(run(duoscan("--position-labels study.txt")), 1);
+    EXPECT_EQ(refusals(),
+              "duoscan: --position-labels: marker 1 has no position; a map must give every "
+              "marker's\n");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"bad.txt", "study.txt"}));
+}
+
+// The label of .ibd and .kin relabelled: the fourth field of each row through labels.
+std::string relabelled(const std::string& text, const std::map<std::string, std::string>& labels) {
+    std::istringstream in(text);
+    std::string out;
+    std::string line;
+    std::getline(in, line);
+    out += line + "\n";
+    while (std::getline(in, line)) {
+        std::size_t at = 0;
+        for (int field = 0; field < 3; ++field) at = line.find(' ', at) + 1;
+        const std::size_t end = line.find(' ', at);
+        out += line.substr(0, at) + labels.at(line.substr(at, end - at)) + line.substr(end) + "\n";
+    }
+    return out;
+}
+
+// --position-labels names the markers of .ibd and .kin by their positions in cM, "%.3f", MERLIN's
+// map read as cM and PLINK's base pairs at a megabase a cM; the table keeps the names.
+TEST_F(Duoscan, PositionLabelsAreTheMapsCentimorgans) {
+    write("study.txt", kStudy);
+    fs::copy_file(dir_ / "study.txt", dir_ / "study.ped");
+    write("study.dat", "A affection\nM m1\nM m2\nM m3\n");
+    write("merlin.map", "1 m1 0.5\n1 m2 20.25\n1 m3 100.0004\n");
+    write("study.map", "1 m1 0 500000\n1 m2 0 20250000\n1 m3 0 100000400\n");
+    const std::string merlin = "-d study.dat -p study.txt -m merlin.map";
+    ASSERT_EQ(run(duoscan("-o names " + merlin)), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("--position-labels -o merlin " + merlin)), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("--position-labels -o plink --plink study")), 0) << text("console.txt");
+    const std::map<std::string, std::string> labels = {
+        {"m1", "0.500"}, {"m2", "20.250"}, {"m3", "100.000"}};
+    for (const std::string extension : {".ibd", ".kin"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(text("merlin" + extension), relabelled(text("names" + extension), labels));
+        EXPECT_EQ(text("plink" + extension), text("merlin" + extension));
+    }
+    EXPECT_EQ(text("merlin.tsv"), text("names.tsv"));
+}
