@@ -77,9 +77,15 @@ int scan(const Options& options, const std::string& command) {
         return 1;
     }
     Progress progress(options.quiet);
-    OutputSet outputs(options.prefix, options.solar, study, options.gzip, log.text());
-    const ScanSummary summary = scan_study(study, *labels, !options.solar.empty(),
-                                           options.threads_to_run(), outputs, progress);
+    const int threads = options.threads_to_run();
+    // With more than one thread, each table is compressed on a thread of its own, so that the
+    // writer keeps pace with the threads that compute.
+    const corvane::StreamForm tables = !options.gzip ? corvane::StreamForm::kPlain
+                                       : threads > 1 ? corvane::StreamForm::kGzipOwnThread
+                                                     : corvane::StreamForm::kGzip;
+    OutputSet outputs(options.prefix, options.solar, study, tables, log.text());
+    const ScanSummary summary =
+        scan_study(study, *labels, !options.solar.empty(), threads, outputs, progress);
     const std::string line =
         "duoscan: " + counted(study.families.size(), "family", "families") + " at " +
         counted(study.markers.size(), "marker", "markers") + ": " +

@@ -65,7 +65,7 @@ int OutputSet::create(const std::string& path, const corvane::StagingDirectory& 
 }
 
 std::unique_ptr<corvane::OutputStream> OutputSet::open_text(
-    const std::string& path, const corvane::StagingDirectory& staging, bool gzip) {
+    const std::string& path, const corvane::StagingDirectory& staging, corvane::StreamForm form) {
     const int fd = create(path, staging);
     ::fchmod(fd, 0644);
     std::FILE* file = ::fdopen(fd, "w");
@@ -73,7 +73,7 @@ std::unique_ptr<corvane::OutputStream> OutputSet::open_text(
         ::close(fd);
         throw failure(path, "cannot create");
     }
-    return std::make_unique<corvane::OutputStream>(file, gzip);
+    return std::make_unique<corvane::OutputStream>(file, form);
 }
 
 void OutputSet::make_temporary(const std::string& path, const corvane::StagingDirectory& staging,
@@ -85,7 +85,9 @@ void OutputSet::make_temporary(const std::string& path, const corvane::StagingDi
 }
 
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
-                     const readers::Study& study, bool gzip, const std::string& log) {
+                     const readers::Study& study, corvane::StreamForm tables,
+                     const std::string& log) {
+    const bool gzip = tables != corvane::StreamForm::kPlain;
     std::vector<std::string> names;
     for (const char* extension : {".ibd", ".kin", ".tsv", ".err", ".log"}) {
         names.push_back(prefix + extension + (gzip && names.size() < kTables ? ".gz" : ""));
@@ -117,7 +119,8 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     }
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, prefix));
     for (std::size_t k = 0; k < kTextFiles; ++k) {
-        text_.push_back(open_text(names[k], *staging_[0], gzip && k < kTables));
+        text_.push_back(
+            open_text(names[k], *staging_[0], k < kTables ? tables : corvane::StreamForm::kPlain));
     }
     put(*text_[kIbd], kIbdHeader, kIbd);
     put(*text_[kKin], kKinHeader, kKin);
@@ -125,7 +128,7 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     put(*text_[kLog], log, kLog);
     if (solar_dir.empty()) return;
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, solar_dir + "/"));
-    text_.push_back(open_text(names[kTextFiles], *staging_[1], false));
+    text_.push_back(open_text(names[kTextFiles], *staging_[1], corvane::StreamForm::kPlain));
     put(*text_.back(), solar_pedigree_text(study), text_.size() - 1);
     solar_first_ = files_.size();
     const std::string header = gzip_member(kSolarHeader);

@@ -27,10 +27,10 @@ using corvane::gzip_member;
 class OutputSet {
   public:
     /// Opens the temporaries for prefix (and solar_dir, when not empty, made if missing), the
-    /// tables gzip-compressed when gzip is set, and writes the headers, the log's first lines
-    /// (log) and SOLAR's pedigree; throws std::runtime_error naming the file.
+    /// tables in tables' form, and writes the headers, the log's first lines (log) and SOLAR's
+    /// pedigree; throws std::runtime_error naming the file.
     OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study,
-              bool gzip, const std::string& log);
+              corvane::StreamForm tables, const std::string& log);
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
@@ -50,10 +50,10 @@ class OutputSet {
     };
     /// A new temporary for path in staging, noted; its descriptor.
     int create(const std::string& path, const corvane::StagingDirectory& staging);
-    /// A temporary for path in staging, for text, gzip-compressed when gzip is set.
+    /// A temporary for path in staging, for text written in form.
     std::unique_ptr<corvane::OutputStream> open_text(const std::string& path,
                                                      const corvane::StagingDirectory& staging,
-                                                     bool gzip);
+                                                     corvane::StreamForm form);
     /// A temporary for path in staging holding text, closed.
     void make_temporary(const std::string& path, const corvane::StagingDirectory& staging,
                         const std::string& text);

@@ -466,10 +466,19 @@ std::string gunzipped(const fs::path& path) {
     return text;
 }
 
-// --gz writes each table gzip-compressed, read back by zlib and by zcat to the plain run's bytes;
-// the list of families left out and the log stay plain. So for duocheck's tables.
+// --gz writes each table gzip-compressed, read back by zlib and by zcat to the plain run's bytes,
+// the same bytes whether the tables are compressed by the writer (-j 1) or each on a thread of
+// its own (-j 3), over many batches; the list of families left out and the log stay plain. So
+// for duocheck's tables.
 TEST_F(Duoscan, GzippedTablesReadBackToThePlainRun) {
-    write("study.txt", kStudy);
+    std::string study;
+    for (int copy = 0; copy < 150; ++copy) {
+        std::istringstream lines(kStudy);
+        for (std::string line; std::getline(lines, line);) {
+            study += std::to_string(copy) + line + "\n";
+        }
+    }
+    write("study.txt", study);
     const std::string duocheck = shell_quoted(DUOCHECK_BIN) + " --quiet ";
     ASSERT_EQ(run(duoscan("-o plain study.txt") + " && " + duocheck + "-o plain study.txt"), 0)
         << text("console.txt");
@@ -477,6 +486,11 @@ TEST_F(Duoscan, GzippedTablesReadBackToThePlainRun) {
                   "--gz -o packed study.txt"),
               0)
         << text("console.txt");
+    ASSERT_EQ(run(duoscan("--gz -o serial study.txt")), 0) << text("console.txt");
+    EXPECT_GT(text("plain.tsv").size(), std::size_t{2} << 20);  // batches of 1 MiB
+    for (const std::string extension : {".ibd", ".kin", ".tsv"}) {
+        EXPECT_EQ(text("serial" + extension + ".gz"), text("packed" + extension + ".gz"));
+    }
     for (const std::string extension : {".ibd", ".kin", ".tsv", ".rel", ".mendel"}) {
         SCOPED_TRACE(extension);
         const std::string plain = text("plain" + extension);
