@@ -466,19 +466,24 @@ std::string gunzipped(const fs::path& path) {
     return text;
 }
 
-// --gz writes each table gzip-compressed, read back by zlib and by zcat to the plain run's bytes,
-// the same bytes whether the tables are compressed by the writer (-j 1) or each on a thread of
-// its own (-j 3), over many batches; the list of families left out and the log stay plain. So
-// for duocheck's tables.
-TEST_F(Duoscan, GzippedTablesReadBackToThePlainRun) {
+// The families of kStudy copies times over, each copy's family names led by its number.
+std::string copies_of_the_study(int copies) {
     std::string study;
-    for (int copy = 0; copy < 150; ++copy) {
+    for (int copy = 0; copy < copies; ++copy) {
         std::istringstream lines(kStudy);
         for (std::string line; std::getline(lines, line);) {
             study += std::to_string(copy) + line + "\n";
         }
     }
-    write("study.txt", study);
+    return study;
+}
+
+// --gz writes each table gzip-compressed, read back by zlib and by zcat to the plain run's bytes,
+// the same bytes whether the tables are compressed by the writer (-j 1) or each on a thread of
+// its own (-j 3), over many batches; the list of families left out and the log stay plain. So
+// for duocheck's tables.
+TEST_F(Duoscan, GzippedTablesReadBackToThePlainRun) {
+    write("study.txt", copies_of_the_study(150));
     const std::string duocheck = shell_quoted(DUOCHECK_BIN) + " --quiet ";
     ASSERT_EQ(run(duoscan("-o plain study.txt") + " && " + duocheck + "-o plain study.txt"), 0)
         << text("console.txt");
@@ -577,4 +582,18 @@ TEST_F(Duoscan, PositionLabelsAreTheMapsCentimorgans) {
         EXPECT_EQ(text("plink" + extension), text("merlin" + extension));
     }
     EXPECT_EQ(text("merlin.tsv"), text("names.tsv"));
+}
+
+// A gzip table that cannot be written (past the file-size limit) ends the run with status 1 and
+// leaves nothing, whether its own thread or the writer compresses it.
+TEST_F(Duoscan, AGzippedTableThatCannotBeWrittenLeavesNothing) {
+    write("study.txt", copies_of_the_study(150));
+    for (const char* jobs : {"-j 1", "-j 3"}) {
+        SCOPED_TRACE(jobs);
+        EXPECT_EQ(run("trap '' XFSZ; ulimit -f 40; " + duoscan(std::string(jobs) + " --gz study.txt")),
+                  1);
+        EXPECT_NE(text("console.txt").find(": cannot write: File too large"), std::string::npos)
+            << text("console.txt");
+        EXPECT_EQ(entries(dir_), std::vector<std::string>{"study.txt"});
+    }
 }
