@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -587,11 +588,23 @@ TEST_F(Duoscan, PositionLabelsAreTheMapsCentimorgans) {
 // A gzip table that cannot be written (past the file-size limit) ends the run with status 1 and
 // leaves nothing, whether its own thread or the writer compresses it.
 TEST_F(Duoscan, AGzippedTableThatCannotBeWrittenLeavesNothing) {
-    write("study.txt", copies_of_the_study(150));
+    // The first two markers only, at which no family is left out, so that the log stays small.
+    std::istringstream lines(copies_of_the_study(150));
+    std::string study;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> kept{std::istream_iterator<std::string>(words), {}};
+        kept.resize(kept.size() - 2);
+        for (const std::string& word : kept) study += word + " ";
+        study.back() = '\n';
+    }
+    write("study.txt", study);
     for (const char* jobs : {"-j 1", "-j 3"}) {
         SCOPED_TRACE(jobs);
-        EXPECT_EQ(run("trap '' XFSZ; ulimit -f 40; " + duoscan(std::string(jobs) + " --gz study.txt")),
-                  1);
+        // The console past the limit too: its last line only, the status beside it.
+        run("trap '' XFSZ; ulimit -f 16; { " + duoscan(std::string(jobs) + " --gz study.txt") +
+            "; echo $? > status.txt; } 2>&1 | tail -n 1");
+        EXPECT_EQ(text("status.txt"), "1\n");
         EXPECT_NE(text("console.txt").find(": cannot write: File too large"), std::string::npos)
             << text("console.txt");
         EXPECT_EQ(entries(dir_), std::vector<std::string>{"study.txt"});
