@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gzip_stream.h"
 #include "options.h"
 #include "outputs.h"
-#include "gzip_stream.h"
 #include "pair_test.h"
 #include "program_frame.h"
 #include "progress_line.h"
@@ -47,10 +47,9 @@ std::string summary_text(const CheckData& data, const std::vector<PairToTest>& p
         std::snprintf(part, sizeof part, " (%zu on the X left out)", data.x_linked);
         text += part;
     }
-    std::snprintf(part, sizeof part,
-                  ", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
-                  flagged.size(), o.test.threshold, data.mendel.size(),
-                  data.mendel.size() == 1 ? "" : "s");
+    std::snprintf(
+        part, sizeof part, ", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
+        flagged.size(), o.test.threshold, data.mendel.size(), data.mendel.size() == 1 ? "" : "s");
     return text + part;
 }
 
@@ -136,6 +135,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     return corvane::guarded_run(
-        "duocheck",
-        [&] { return check(command_line.options, corvane::command_text(argc, argv)); }, false);
+        "duocheck", [&] { return check(command_line.options, corvane::command_text(argc, argv)); },
+        false);
 }

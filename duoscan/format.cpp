@@ -80,8 +80,8 @@ void reserve_rows(Chunk& chunk, const readers::StudyFamily& family, const Family
 
 Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
                   const readers::StudyMarker& marker, const std::string& label,
-                  const FamilyValues& observed,
-                  const FamilyValues& expected, bool solar, bool left_out) {
+                  const FamilyValues& observed, const FamilyValues& expected, bool solar,
+                  bool left_out) {
     Chunk chunk;
     chunk.rows = observed.rows.size();
     chunk.computed = !left_out;

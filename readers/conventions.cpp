@@ -110,10 +110,9 @@ TextFile::TextFile(std::string path)
     if (!in_) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
     if (told_progress == nullptr || !*told_progress) return;
     struct stat status {};
-    const std::uint64_t size =
-        ::fstat(::fileno(in_.get()), &status) == 0 && S_ISREG(status.st_mode)
-            ? static_cast<std::uint64_t>(status.st_size)
-            : 0;
+    const std::uint64_t size = ::fstat(::fileno(in_.get()), &status) == 0 && S_ISREG(status.st_mode)
+                                   ? static_cast<std::uint64_t>(status.st_size)
+                                   : 0;
     lines_.tell([progress = told_progress, path = path_, size](std::size_t read) {
         (*progress)(path, read, size);
     });

@@ -338,9 +338,9 @@ TEST_F(Duoscan, ASignalEndsTheRunWithoutTemporaries) {
         EXPECT_EQ(text("duoscan.ibd"), "old\n");
     }
     EXPECT_EQ(run_with("rename 2 2"), 128 + 2);
-    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                                       "duoscan.log", "duoscan.tsv", "solar",
-                                                       "study.txt"}));
+    EXPECT_EQ(entries(dir_),
+              (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin", "duoscan.log",
+                                        "duoscan.tsv", "solar", "study.txt"}));
     EXPECT_EQ(text("duoscan.ibd"), text("new.ibd"));
     EXPECT_EQ(entries(dir_ / "solar"), entries(dir_ / "new-solar"));
 }
@@ -369,8 +369,8 @@ TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
 TEST_F(Duoscan, TheOldSetStaysWholeWhenTheNewCannotBePutInPlace) {
     write("study.txt", kStudy);
     ASSERT_EQ(run(duoscan("--solar solar study.txt")), 0) << text("console.txt");
-    const std::vector<std::string> kFiles = {"duoscan.err",    "duoscan.ibd",       "duoscan.kin",
-                                             "duoscan.log",    "duoscan.tsv",       "solar/ibd.1.gz",
+    const std::vector<std::string> kFiles = {"duoscan.err",       "duoscan.ibd", "duoscan.kin",
+                                             "duoscan.log",       "duoscan.tsv", "solar/ibd.1.gz",
                                              "solar/pedigree.csv"};
     for (const std::string& name : kFiles) write(name, "old " + name + "\n");
     const auto old_set_is_whole = [&] {
@@ -517,8 +517,8 @@ TEST_F(Duoscan, GzippedTablesReadBackToThePlainRun) {
 TEST_F(Duoscan, TheLogRecordsTheRunAsTheConsoleShowedIt) {
     write("study.txt", kStudy);
     const std::string head = std::string(" (corvane) ") + corvane::kVersion + "\ncommand: ";
-    const std::string input = "input: study.txt, " + std::to_string(std::strlen(kStudy)) +
-                              " bytes\n";
+    const std::string input =
+        "input: study.txt, " + std::to_string(std::strlen(kStudy)) + " bytes\n";
     const std::string path = "PATH=" + shell_quoted(fs::path(DUOSCAN_BIN).parent_path()) + ":" +
                              shell_quoted(fs::path(DUOCHECK_BIN).parent_path()) + ":\"$PATH\" ";
     ASSERT_EQ(run(path + "duoscan --quiet -o 'a run' study.txt"), 0) << text("console.txt");
@@ -528,9 +528,8 @@ TEST_F(Duoscan, TheLogRecordsTheRunAsTheConsoleShowedIt) {
     EXPECT_EQ(text("a run.log"),
               "duoscan" + head + "duoscan --quiet -o 'a run' study.txt\n" + input + console);
     ASSERT_EQ(run(path + "duocheck --threads=2 --quiet study.txt 2>&1"), 0) << text("console.txt");
-    EXPECT_EQ(text("duocheck.log"),
-              "duocheck" + head + "duocheck --threads=2 --quiet study.txt\n" + input +
-                  text("console.txt"));
+    EXPECT_EQ(text("duocheck.log"), "duocheck" + head + "duocheck --threads=2 --quiet study.txt\n" +
+                                        input + text("console.txt"));
 }
 
 // A refused run writes nothing, no log either: an input that cannot be read, and
