@@ -16,7 +16,7 @@ namespace {
 
 enum TextFile { kIbd, kKin, kTsv, kErr, kLog };
 
-// The text files beside the tables, gzip-compressed when asked, and the tables themselves.
+// The text files, the first kTables of them the tables, gzip-compressed when asked.
 constexpr std::size_t kTables = 3;
 constexpr std::size_t kTextFiles = 5;
 

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "temporaries.h"
+
 namespace corvane {
 
 namespace {
@@ -58,6 +60,9 @@ OutputStream::OutputStream(std::FILE* file, StreamForm form)
     if (form != StreamForm::kGzipOwnThread) return;
     try {
         gathered_.reserve(kBatchBytes);
+        // The thread starts with the ending signals blocked, and so never takes one: their
+        // handler runs on a thread that cannot be in the middle of noting a temporary.
+        const HeldSignals held;
         thread_ = std::thread([this] { compress_batches(); });
     } catch (const std::system_error&) {
         // Without a thread of its own the writer compresses, which changes no byte.
