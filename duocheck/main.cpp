@@ -1,5 +1,6 @@
 // duocheck: every pair of members of each family tested over many markers against the
-// relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel and PREFIX.svg.
+// relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel (gzip-compressed with
+// --gz), PREFIX.svg and PREFIX.log.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
