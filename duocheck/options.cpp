@@ -9,13 +9,14 @@ namespace duocheck {
 
 namespace {
 
-enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween };
+enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kGzip };
 
 constexpr option kOwnOptions[] = {
     {"error", required_argument, nullptr, kError},
     {"threshold", required_argument, nullptr, kThreshold},
     {"min-distance", required_argument, nullptr, kMinDistance},
     {"between", no_argument, nullptr, kBetween},
+    {"gz", no_argument, nullptr, kGzip},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -60,6 +61,9 @@ std::optional<std::string> take_own_option(int code, const char* text, Options& 
         case kBetween:
             o.between = true;
             break;
+        case kGzip:
+            o.gzip = true;
+            break;
         default:
             return std::nullopt;
     }
@@ -97,8 +101,10 @@ std::string help_text() {
            "line): a person not kept stays in the pedigree untyped, so the relationships hold.\n"
            "\n"
            "Options:\n"
-           "  -o, --output PREFIX     write PREFIX.rel, PREFIX.mendel, PREFIX.svg (default\n"
-           "                          duocheck)\n"
+           "  -o, --output PREFIX     write PREFIX.rel, PREFIX.mendel, PREFIX.svg and\n"
+           "                          PREFIX.log, the record of the run (default duocheck)\n"
+           "  --gz                    write the tables gzip-compressed: PREFIX.rel.gz,\n"
+           "                          PREFIX.mendel.gz\n"
            "  --error E               genotyping-error rate (default 0.01; 0: exact test)\n"
            "  --threshold T           flag a pair when the most likely relationship is T times\n"
            "                          as likely as the stated one (default 1000)\n"
@@ -110,6 +116,7 @@ std::string help_text() {
            "  --missing LIST          the codes of a missing allele, comma-separated (default\n"
            "                          0,x,X,NA,-9,.,N)\n"
            "  -j, --jobs N            test pairs on N threads (0: one a processor; default 1)\n"
+           "  --threads N             the same as -j N\n"
            "  --quiet                 no progress line on a terminal\n"
            "  --help                  print this help and exit\n"
            "  --version               print the version and exit\n"

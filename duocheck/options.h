@@ -26,6 +26,7 @@ struct Options : readers::StudyCommand {
     TestSettings test;           ///< error rate and threshold
     double min_distance = 10.0;  ///< cM between markers used in the pair tests
     bool between = false;        ///< test pairs across families too
+    bool gzip = false;           ///< --gz: the tables gzip-compressed
 };
 
 /// What to do after reading the command line.
