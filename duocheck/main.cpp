@@ -72,6 +72,15 @@ int check(const Options& o) {
                      "there or loop states than the builtin engine takes\n",
                      data.unchecked, data.unchecked == 1 ? "" : "s");
     }
+    if (data.unplaced && data.panel.markers > 1) {
+        // Markers of one region tell the same thing over and over: the evidence counts many
+        // times, and true pairs look related otherwise.
+        std::fprintf(stderr,
+                     "duocheck: warning: no map gives the %zu markers positions, so they are "
+                     "taken as unlinked; linked markers inflate the likelihood ratios: give a "
+                     "map\n",
+                     data.panel.markers);
+    }
     const std::vector<PairToTest> pairs = pairs_to_test(data.families, o.between);
     std::vector<PairResult> results;
     {

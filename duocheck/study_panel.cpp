@@ -15,6 +15,10 @@ namespace {
 // Frequencies below this are refused: the products of the likelihood stay within range above
 // it, and no sample shows an allele rarer.
 constexpr double kMinFrequency = 1e-12;
+// Positions are read from decimal text, so that a difference of two can fall a few units in the
+// last place short of what the text says: 16.4 - 6.4 is below 10. Distances within this many cM
+// of the minimum count as reaching it; no map gives its positions to a billionth of a cM.
+constexpr double kDistanceTolerance = 1e-9;
 
 std::vector<pedigree::IbdPerson> core_persons(const readers::StudyFamily& family) {
     std::vector<pedigree::IbdPerson> persons;
@@ -130,7 +134,8 @@ std::vector<std::size_t> markers_used(const std::vector<readers::StudyMarker>& m
             last != nullptr && marker.has_position && last->has_position &&
             marker.chromosome == last->chromosome &&
             readers::chromosome_kind(marker.chromosome) != readers::ChromosomeKind::kUnplaced &&
-            (marker.position - last->position) * choice.cm_per_unit < choice.min_distance;
+            (marker.position - last->position) * choice.cm_per_unit <
+                choice.min_distance - kDistanceTolerance;
         if (near) continue;
         used.push_back(m);
         last = &marker;
@@ -145,6 +150,8 @@ std::variant<CheckData, std::string> check_data(const readers::Study& study,
     for (const readers::StudyMarker& marker : study.markers) data.x_linked += marker.x_linked;
     data.close = study.markers.size() - data.x_linked - used.size();
     data.panel.markers = used.size();
+    data.unplaced = std::none_of(used.begin(), used.end(),
+                                 [&](std::size_t m) { return study.markers[m].has_position; });
     for (std::size_t m : used) {
         std::vector<double>& inverse = data.panel.inverse.emplace_back();
         if (std::string problem = inverse_frequencies(study, m, inverse); !problem.empty()) {

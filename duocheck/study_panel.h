@@ -31,10 +31,14 @@ struct CheckData {
                                         ///< untyped persons were beyond the engine's check
     std::size_t close = 0;              ///< markers left out as too close to one used
     std::size_t x_linked = 0;           ///< markers on the X, left out
+    bool unplaced = false;              ///< no marker used has a position, so none is left out
+                                        ///< as too close to another
 };
 
-/// The markers of the pair tests, by index into markers: every autosomal marker not closer
-/// than choice.min_distance to the last one used on its chromosome (all without a map).
+/// The markers of the pair tests, by index into markers (in map order): every autosomal marker
+/// not closer than choice.min_distance to the last one used on its chromosome, so that each
+/// stretch of that length holds one used marker at most; all without a map, and all of
+/// chromosome 0, whose positions say nothing of their distance.
 std::vector<std::size_t> markers_used(const std::vector<readers::StudyMarker>& markers,
                                       const MarkerChoice& choice);
 
