@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "pair_test.h"
 #include "program_frame.h"
 #include "standard_descriptors.h"
+#include "streamed_outputs.h"
 #include "study_input.h"
 #include "study_panel.h"
 #include "svg.h"
@@ -25,24 +27,60 @@ using namespace duocheck;
 // PLINK maps give base pairs; a megabase counts as a centimorgan.
 constexpr double kCmPerBasePair = 1e-6;
 
-void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
-                   const std::vector<PairResult>& results, const Options& o) {
-    const std::vector<std::size_t> flagged = flagged_order(results);
-    for (std::size_t k : flagged) {
-        std::fputs(flagged_line(data.names, pairs[k], results[k]).c_str(), stdout);
+// Pairs tested and written at a time: enough to keep every thread busy, few enough that a
+// block's pairs, results and lines take some megabytes.
+constexpr std::size_t kPairsPerBlock = 16384;
+
+// The flagged pairs, in pair order: all that is kept of the pairs once their lines are written,
+// besides the drawing's counts.
+struct Flagged {
+    std::vector<PairToTest> pairs;
+    std::vector<PairResult> results;
+};
+
+void print_summary(const CheckData& data, std::size_t pairs, const Flagged& flagged,
+                   const Options& o) {
+    const std::vector<std::size_t> order = flagged_order(flagged.results);
+    for (std::size_t k : order) {
+        std::fputs(flagged_line(data.names, flagged.pairs[k], flagged.results[k]).c_str(), stdout);
     }
     // One line: what was tested, what was left out and why, what was found.
-    std::printf("duocheck: %zu pair%s tested over %zu marker%s", pairs.size(),
-                pairs.size() == 1 ? "" : "s", data.panel.markers,
-                data.panel.markers == 1 ? "" : "s");
+    std::printf("duocheck: %zu pair%s tested over %zu marker%s", pairs, pairs == 1 ? "" : "s",
+                data.panel.markers, data.panel.markers == 1 ? "" : "s");
     if (data.close > 0) {
         std::printf(" (%zu more left out as closer than %g cM to one used)", data.close,
                     o.min_distance);
     }
     if (data.x_linked > 0) std::printf(" (%zu on the X left out)", data.x_linked);
     std::printf(", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
-                flagged.size(), o.test.threshold, data.mendel.size(),
+                order.size(), o.test.threshold, data.mendel.size(),
                 data.mendel.size() == 1 ? "" : "s");
+}
+
+// Tests the pairs a block at a time, in pair order, each block's lines appended to the table
+// as soon as it is done; returns the flagged pairs and fills the drawing.
+Flagged test_and_write(const CheckData& data, const Options& o, StreamedOutputs& outputs,
+                       Drawing& drawing) {
+    PairSource source(data.families, o.between);
+    PairsProgress progress(source.total(), o.quiet);
+    Flagged flagged;
+    std::vector<PairToTest> block;
+    std::size_t done = 0;
+    while (source.next(block, kPairsPerBlock)) {
+        const std::vector<PairResult> results =
+            test_pairs(data.panel, block, o.test, o.threads_to_run(),
+                       [&](std::size_t here) { progress.update(done + here); });
+        outputs.append(rel_lines(data.names, block, results, o.between));
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            drawing.add(block[k], results[k]);
+            if (results[k].flagged) {
+                flagged.pairs.push_back(block[k]);
+                flagged.results.push_back(results[k]);
+            }
+        }
+        done += block.size();
+    }
+    return flagged;
 }
 
 int check(const Options& o) {
@@ -81,23 +119,28 @@ int check(const Options& o) {
                      "map\n",
                      data.panel.markers);
     }
-    const std::vector<PairToTest> pairs = pairs_to_test(data.families, o.between);
-    std::vector<PairResult> results;
-    {
-        PairsProgress progress(pairs.size(), o.quiet);
-        results = test_pairs(data.panel, pairs, o.test, o.threads_to_run(),
-                             [&](std::size_t done) { progress.update(done); });
+    // The table is written as the pairs are done, from a file that cannot be made to one that
+    // takes no more.
+    std::optional<StreamedOutputs> outputs;
+    Drawing drawing;
+    Flagged flagged;
+    try {
+        outputs.emplace(o.prefix + ".rel");
+        outputs->append(rel_header(o.between));
+        flagged = test_and_write(data, o, *outputs, drawing);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "duocheck: %s\n", error.what());
+        return 1;
     }
-    const std::vector<OutputFile> files = {
-        {o.prefix + ".rel", rel_text(data.names, pairs, results, o.between)},
+    const std::vector<OutputFile> others = {
         {o.prefix + ".mendel", mendel_text(data.names, data.mendel)},
-        {o.prefix + ".svg", svg_text(data.names, pairs, results)},
+        {o.prefix + ".svg", drawing.text(data.names, flagged.pairs, flagged.results)},
     };
-    if (const std::string failure = write_outputs(files); !failure.empty()) {
+    if (const std::string failure = outputs->finish(others); !failure.empty()) {
         std::fprintf(stderr, "duocheck: %s\n", failure.c_str());
         return 1;
     }
-    print_summary(data, pairs, results, o);
+    print_summary(data, PairSource(data.families, o.between).total(), flagged, o);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "duocheck: cannot write the standard output: %s\n",
                      std::strerror(errno));

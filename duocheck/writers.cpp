@@ -35,10 +35,14 @@ std::string decimal(double value, int digits) {
     return s;
 }
 
-std::string rel_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
-                     std::span<const PairResult> results, bool between) {
-    std::string text = between ? "family1\tid1\tfamily2\tid2" : "family\tid1\tid2";
-    text += "\tmarkers\tstated\tk0\tk1\tk2\tlikely\tlog10_lr\tflag\n";
+std::string rel_header(bool between) {
+    return std::string(between ? "family1\tid1\tfamily2\tid2" : "family\tid1\tid2") +
+           "\tmarkers\tstated\tk0\tk1\tk2\tlikely\tlog10_lr\tflag\n";
+}
+
+std::string rel_lines(std::span<const PersonName> names, std::span<const PairToTest> pairs,
+                      std::span<const PairResult> results, bool between) {
+    std::string text;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const PersonName& a = names[pairs[k].first];
         const PersonName& b = names[pairs[k].second];
