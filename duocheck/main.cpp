@@ -51,6 +51,10 @@ void print_summary(const CheckData& data, std::size_t pairs, const Flagged& flag
         std::printf(" (%zu more left out as closer than %g cM to one used)", data.close,
                     o.min_distance);
     }
+    if (data.in_ld > 0) {
+        std::printf(" (%zu more left out in linkage disequilibrium, r^2 above %g)", data.in_ld,
+                    *o.ld_prune);
+    }
     if (data.x_linked > 0) std::printf(" (%zu on the X left out)", data.x_linked);
     std::printf(", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
                 order.size(), o.test.threshold, data.mendel.size(),
@@ -95,7 +99,8 @@ int check(const Options& o) {
         }
         return 1;
     }
-    const MarkerChoice choice{o.min_distance, o.layout == Layout::kPlink ? kCmPerBasePair : 1.0};
+    const MarkerChoice choice{o.min_distance, o.layout == Layout::kPlink ? kCmPerBasePair : 1.0,
+                              o.ld_prune};
     auto prepared = check_data(std::get<readers::Study>(read), choice);
     if (const auto* problem = std::get_if<std::string>(&prepared)) {
         std::fprintf(stderr, "duocheck: %s\n", problem->c_str());

@@ -2,6 +2,7 @@
 // error.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "pair_test.h"
@@ -24,6 +25,7 @@ using Layout = readers::Layout;
 struct Options : readers::StudyCommand {
     TestSettings test;           ///< error rate and threshold
     double min_distance = 10.0;  ///< cM between markers used in the pair tests
+    std::optional<double> ld_prune;  ///< --ld-prune R2: the r^2 above which a SNP is left out
     bool between = false;        ///< test pairs across families too
 };
 

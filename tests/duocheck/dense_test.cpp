@@ -38,34 +38,34 @@ TEST(Thinning, KeepsEveryMarkerNotCloserThanTheMinimumToTheLastOneKept) {
         {"cM, a marker exactly the minimum away is kept though 16.4 - 6.4 < 10 in doubles",
          {marker_at("1", 6.4), marker_at("1", 16.39), marker_at("1", 16.4), marker_at("1", 26.4),
           marker_at("1", 26.5)},
-         {10.0, 1.0},
+         {10.0, 1.0, {}},
          {0, 2, 3}},
         {"the distance runs from the last marker kept, not the last one read",
          {marker_at("1", 0), marker_at("1", 6), marker_at("1", 12), marker_at("1", 18),
           marker_at("1", 24)},
-         {10.0, 1.0},
+         {10.0, 1.0, {}},
          {0, 2, 4}},
         {"base pairs, a megabase a cM",
          {marker_at("1", 1000000), marker_at("1", 10999999), marker_at("1", 11000000),
           marker_at("1", 11000001)},
-         {10.0, 1e-6},
+         {10.0, 1e-6, {}},
          {0, 2}},
         {"a new chromosome starts afresh; the X is left out",
          {marker_at("1", 50), marker_at("2", 50.5), marker_at("2", 51), marker_at("X", 70),
           marker_at("X", 90)},
-         {10.0, 1.0},
+         {10.0, 1.0, {}},
          {0, 1}},
         {"chromosome 0 places nothing: all kept",
          {marker_at("0", 1), marker_at("0", 1), marker_at("1", 1), marker_at("1", 1)},
-         {10.0, 1.0},
+         {10.0, 1.0, {}},
          {0, 1, 2}},
         {"without positions all are kept",
          {marker_at("", 0), marker_at("", 0), marker_at("", 0)},
-         {10.0, 1.0},
+         {10.0, 1.0, {}},
          {0, 1, 2}},
         {"a minimum of 0 keeps markers at one position",
          {marker_at("1", 3), marker_at("1", 3), marker_at("1", 3.001)},
-         {0.0, 1.0},
+         {0.0, 1.0, {}},
          {0, 1, 2}},
     };
     for (const ThinningCase& c : cases) {
@@ -141,7 +141,13 @@ TEST(Dense, CopiesOfOneSnpAtNearlyOnePositionFlagNoTruePairAtTheDefaults) {
     const readers::Study study = dense_study(random);
     EXPECT_EQ(flagged_pairs(study, {}, kSnps), 0);
     // Taken as unlinked, the copies count each SNP's evidence five times over.
-    EXPECT_GT(flagged_pairs(study, {0.0, 1.0}, kSnps * kCopies), 5);
+    EXPECT_GT(flagged_pairs(study, {0.0, 1.0, {}}, kSnps * kCopies), 5);
+}
+
+TEST(Dense, PruningByLinkageDisequilibriumLeavesOneOfTheCopiesWithoutThinning) {
+    std::mt19937 random(20270104);
+    const readers::Study study = dense_study(random);
+    EXPECT_EQ(flagged_pairs(study, {0.0, 1.0, 0.5}, kSnps), 0);
 }
 
 }  // namespace
