@@ -124,8 +124,8 @@ int check(const Options& o) {
                      "map\n",
                      data.panel.markers);
     }
-    // The table is written as the pairs are done, from a file that cannot be made to one that
-    // takes no more.
+    // The table is written as the pairs are done: one that cannot be made, or that takes no
+    // more, ends the run with its message, and nothing is left of it.
     std::optional<StreamedOutputs> outputs;
     Drawing drawing;
     Flagged flagged;
