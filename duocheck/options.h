@@ -23,10 +23,10 @@ using Layout = readers::Layout;
 /// What the command line asks for: what every program that reads a study takes, then the
 /// run's own options.
 struct Options : readers::StudyCommand {
-    TestSettings test;           ///< error rate and threshold
-    double min_distance = 10.0;  ///< cM between markers used in the pair tests
+    TestSettings test;               ///< error rate and threshold
+    double min_distance = 10.0;      ///< cM between markers used in the pair tests
     std::optional<double> ld_prune;  ///< --ld-prune R2: the r^2 above which a SNP is left out
-    bool between = false;        ///< test pairs across families too
+    bool between = false;            ///< test pairs across families too
 };
 
 /// What to do after reading the command line.

@@ -2,8 +2,8 @@
 // of a panel, spread over threads with results in pair order.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>

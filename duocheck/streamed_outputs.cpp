@@ -65,8 +65,8 @@ std::string StreamedOutputs::finish(const std::vector<corvane::OutputFile>& othe
         std::FILE* file = open_beside(temporaries_, other.name, temporary);
         if (file == nullptr) return failure("cannot create a file beside", other.name);
         written.push_back(temporary);
-        const bool whole = std::fwrite(other.text.data(), 1, other.text.size(), file) ==
-                           other.text.size();
+        const bool whole =
+            std::fwrite(other.text.data(), 1, other.text.size(), file) == other.text.size();
         if (std::fclose(file) != 0 || !whole) return failure("cannot write", temporary);
     }
     std::string message = corvane::move_into_place(written, names);

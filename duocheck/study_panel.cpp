@@ -156,8 +156,8 @@ std::vector<std::size_t> ld_pruned(const readers::Study& study, std::span<const 
                 const readers::StudyPerson& p = family.persons[i];
                 if (p.father >= 0 || p.mother >= 0) continue;
                 const readers::Genotype& g = family.genotypes[used[u]][i];
-                counts[u].push_back(g[0] == 0 ? -1 : static_cast<std::int8_t>((g[0] == 1) +
-                                                                              (g[1] == 1)));
+                counts[u].push_back(
+                    g[0] == 0 ? -1 : static_cast<std::int8_t>((g[0] == 1) + (g[1] == 1)));
             }
         }
     }
@@ -179,7 +179,8 @@ std::vector<std::size_t> ld_pruned(const readers::Study& study, std::span<const 
             window.clear();
         }
         if (!counts[u].empty()) {
-            if (std::any_of(window.begin(), window.end(), [&](std::size_t w) { return above(w, u); })) {
+            if (std::any_of(window.begin(), window.end(),
+                            [&](std::size_t w) { return above(w, u); })) {
                 continue;
             }
             if (window.size() == kLdWindow) window.erase(window.begin());

@@ -18,8 +18,8 @@ namespace duocheck {
 
 /// Which markers of a study the pair tests use.
 struct MarkerChoice {
-    double min_distance = 10.0;  ///< cM from the last marker used on the same chromosome
-    double cm_per_unit = 1.0;    ///< cM for one unit of the map's positions
+    double min_distance = 10.0;      ///< cM from the last marker used on the same chromosome
+    double cm_per_unit = 1.0;        ///< cM for one unit of the map's positions
     std::optional<double> ld_prune;  ///< the r^2 above which a SNP is left out (see ld_pruned)
 };
 
