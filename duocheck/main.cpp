@@ -1,12 +1,12 @@
 // duocheck: every pair of members of each family tested over many markers against the
-// relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel (gzip-compressed with
-// --gz), PREFIX.svg and PREFIX.log.
+// relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel and PREFIX.svg.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "progress_line.h"
 #include "run_log.h"
 #include "standard_descriptors.h"
+#include "streamed_outputs.h"
 #include "study_input.h"
 #include "study_panel.h"
 #include "svg.h"
@@ -27,37 +28,82 @@ namespace {
 
 using namespace duocheck;
 
+// Pairs tested and written at a time: enough to keep every thread busy, few enough that a
+// block's pairs, results and lines take some megabytes.
+constexpr std::size_t kPairsPerBlock = 16384;
+
+// The flagged pairs, in pair order: all that is kept of the pairs once their lines are written,
+// besides the drawing's counts.
+struct Flagged {
+    std::vector<PairToTest> pairs;
+    std::vector<PairResult> results;
+};
+
 // The standard output's text: the flagged pairs, then one line of what was tested, what was
 // left out and why, what was found.
-std::string summary_text(const CheckData& data, const std::vector<PairToTest>& pairs,
-                         const std::vector<PairResult>& results, const Options& o) {
+std::string summary_text(const CheckData& data, std::size_t pairs, const Flagged& flagged,
+                         const Options& o) {
     std::string text;
-    const std::vector<std::size_t> flagged = flagged_order(results);
-    for (std::size_t k : flagged) text += flagged_line(data.names, pairs[k], results[k]);
+    const std::vector<std::size_t> order = flagged_order(flagged.results);
+    for (std::size_t k : order) {
+        text += flagged_line(data.names, flagged.pairs[k], flagged.results[k]);
+    }
     char part[256];
-    std::snprintf(part, sizeof part, "duocheck: %zu pair%s tested over %zu marker%s", pairs.size(),
-                  pairs.size() == 1 ? "" : "s", data.panel.markers,
-                  data.panel.markers == 1 ? "" : "s");
+    std::snprintf(part, sizeof part, "duocheck: %zu pair%s tested over %zu marker%s", pairs,
+                  pairs == 1 ? "" : "s", data.panel.markers, data.panel.markers == 1 ? "" : "s");
     text += part;
     if (data.close > 0) {
         std::snprintf(part, sizeof part, " (%zu more left out as closer than %g cM to one used)",
                       data.close, o.min_distance);
         text += part;
     }
+    if (data.in_ld > 0) {
+        std::snprintf(part, sizeof part,
+                      " (%zu more left out in linkage disequilibrium, r^2 above %g)", data.in_ld,
+                      *o.ld_prune);
+        text += part;
+    }
     if (data.x_linked > 0) {
         std::snprintf(part, sizeof part, " (%zu on the X left out)", data.x_linked);
         text += part;
     }
-    std::snprintf(
-        part, sizeof part, ", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
-        flagged.size(), o.test.threshold, data.mendel.size(), data.mendel.size() == 1 ? "" : "s");
+    std::snprintf(part, sizeof part,
+                  ", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
+                  order.size(), o.test.threshold, data.mendel.size(),
+                  data.mendel.size() == 1 ? "" : "s");
     return text + part;
 }
 
-// A table as written: gzip-compressed when asked, its name with ".gz".
+// A table written whole: gzip-compressed when asked, its name with ".gz".
 OutputFile table(const std::string& name, const std::string& text, bool gzip) {
     if (!gzip) return {name, text};
     return {name + ".gz", corvane::gzip_member(text)};
+}
+
+// Tests the pairs a block at a time, in pair order, each block's lines appended to the table
+// as soon as it is done; returns the flagged pairs and fills the drawing.
+Flagged test_and_write(const CheckData& data, const Options& o, StreamedOutputs& outputs,
+                       Drawing& drawing) {
+    PairSource source(data.families, o.between);
+    PairsProgress progress(source.total(), o.quiet);
+    Flagged flagged;
+    std::vector<PairToTest> block;
+    std::size_t done = 0;
+    while (source.next(block, kPairsPerBlock)) {
+        const std::vector<PairResult> results =
+            test_pairs(data.panel, block, o.test, o.threads_to_run(),
+                       [&](std::size_t here) { progress.update(done + here); });
+        outputs.append(rel_lines(data.names, block, results, o.between));
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            drawing.add(block[k], results[k]);
+            if (results[k].flagged) {
+                flagged.pairs.push_back(block[k]);
+                flagged.results.push_back(results[k]);
+            }
+        }
+        done += block.size();
+    }
+    return flagged;
 }
 
 int check(const Options& o, const std::string& command) {
@@ -79,7 +125,7 @@ int check(const Options& o, const std::string& command) {
         return 1;
     }
     const readers::Study& study = std::get<readers::Study>(read);
-    const MarkerChoice choice{o.min_distance, study.cm_per_unit};
+    const MarkerChoice choice{o.min_distance, study.cm_per_unit, o.ld_prune};
     auto prepared = check_data(study, choice);
     if (const auto* problem = std::get_if<std::string>(&prepared)) {
         std::fprintf(stderr, "duocheck: %s\n", problem->c_str());
@@ -94,22 +140,36 @@ int check(const Options& o, const std::string& command) {
                               "that untyped persons join: more alleles shown there or loop "
                               "states than the builtin engine takes\n");
     }
-    const std::vector<PairToTest> pairs = pairs_to_test(data.families, o.between);
-    std::vector<PairResult> results;
-    {
-        PairsProgress progress(pairs.size(), o.quiet);
-        results = test_pairs(data.panel, pairs, o.test, o.threads_to_run(),
-                             [&](std::size_t done) { progress.update(done); });
+    if (data.unplaced && data.panel.markers > 1) {
+        // Markers of one region tell the same thing over and over: the evidence counts many
+        // times, and true pairs look related otherwise.
+        log.print(stderr, "duocheck: warning: no map gives the " +
+                              std::to_string(data.panel.markers) +
+                              " markers positions, so they are taken as unlinked; linked "
+                              "markers inflate the likelihood ratios: give a map\n");
     }
-    const std::string summary = summary_text(data, pairs, results, o);
+    // The table is written as the pairs are done: one that cannot be made, or that takes no
+    // more, ends the run with its message, and nothing is left of it.
+    std::optional<StreamedOutputs> outputs;
+    Drawing drawing;
+    Flagged flagged;
+    try {
+        outputs.emplace(o.prefix + (o.gzip ? ".rel.gz" : ".rel"), o.gzip);
+        outputs->append(rel_header(o.between));
+        flagged = test_and_write(data, o, *outputs, drawing);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "duocheck: %s\n", error.what());
+        return 1;
+    }
+    const std::string summary =
+        summary_text(data, PairSource(data.families, o.between).total(), flagged, o);
     log.note(summary);
-    const std::vector<OutputFile> files = {
-        table(o.prefix + ".rel", rel_text(data.names, pairs, results, o.between), o.gzip),
+    const std::vector<OutputFile> others = {
         table(o.prefix + ".mendel", mendel_text(data.names, data.mendel), o.gzip),
-        {o.prefix + ".svg", svg_text(data.names, pairs, results)},
+        {o.prefix + ".svg", drawing.text(data.names, flagged.pairs, flagged.results)},
         {o.prefix + ".log", log.text()},
     };
-    if (const std::string failure = write_outputs(files); !failure.empty()) {
+    if (const std::string failure = outputs->finish(others); !failure.empty()) {
         std::fprintf(stderr, "duocheck: %s\n", failure.c_str());
         return 1;
     }

@@ -9,7 +9,7 @@ namespace duocheck {
 
 namespace {
 
-enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kGzip };
+enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kGzip, kLdPrune };
 
 constexpr option kOwnOptions[] = {
     {"error", required_argument, nullptr, kError},
@@ -17,6 +17,7 @@ constexpr option kOwnOptions[] = {
     {"min-distance", required_argument, nullptr, kMinDistance},
     {"between", no_argument, nullptr, kBetween},
     {"gz", no_argument, nullptr, kGzip},
+    {"ld-prune", required_argument, nullptr, kLdPrune},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -64,6 +65,14 @@ std::optional<std::string> take_own_option(int code, const char* text, Options& 
         case kGzip:
             o.gzip = true;
             break;
+        case kLdPrune: {
+            const std::optional<double> r2 = number_of(text);
+            if (!r2 || *r2 < 0.0 || *r2 >= 1.0) {
+                return "--ld-prune " + value + ": not an r^2 from 0 to below 1";
+            }
+            o.ld_prune = *r2;
+            break;
+        }
         default:
             return std::nullopt;
     }
@@ -110,6 +119,9 @@ std::string help_text() {
            "                          as likely as the stated one (default 1000)\n"
            "  --min-distance D        leave out of the pair tests a marker closer than D cM to\n"
            "                          one used (default 10; needs a map; base pairs: 1 cM a Mb)\n"
+           "  --ld-prune R2           also leave out a SNP whose r^2 with one of the 50 used\n"
+           "                          before it (on its chromosome) is above R2, counted over\n"
+           "                          the typed founders\n"
            "  --between               also test every pair of persons of two families\n"
            "  --founder-frequencies   count allele frequencies over the typed founders only\n"
            "                          (default: every typed person; -f FREQFILE gives them)\n"
