@@ -27,7 +27,8 @@ void walsh_hadamard(std::span<double> weights) {
 }  // namespace
 
 InheritanceSpace::InheritanceSpace(std::span<const IbdPerson> persons, bool x_linked)
-    : sources_(persons.size()), founder_labels_(persons.size(), {-1, -1}),
+    : sources_(persons.size()),
+      founder_labels_(persons.size(), {-1, -1}),
       founder_(persons.size(), 0) {
     std::vector<Parents> parents;
     for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
@@ -80,8 +81,8 @@ void InheritanceSpace::genes_of(std::uint64_t state, std::span<GeneLabels> genes
                 genes[i][s] = -1;
                 continue;
             }
-            const int which = source.bit >= 0 ? static_cast<int>((state >> source.bit) & 1)
-                                              : source.gene;
+            const int which =
+                source.bit >= 0 ? static_cast<int>((state >> source.bit) & 1) : source.gene;
             genes[i][s] = genes[source.parent][which];
         }
     }
@@ -119,8 +120,8 @@ MarkerEmission::MarkerEmission(std::span<const std::array<int, 2>> alleles,
       seen_stamp_(founder_genes, 0) {
     for (std::size_t i = 0; i < alleles.size(); ++i) {
         if (alleles[i][0] == 0 || alleles[i][1] == 0) continue;
-        typed_.push_back({static_cast<int>(i), alleles[i][0] - 1, alleles[i][1] - 1,
-                          hemizygous[i] != 0});
+        typed_.push_back(
+            {static_cast<int>(i), alleles[i][0] - 1, alleles[i][1] - 1, hemizygous[i] != 0});
     }
 }
 

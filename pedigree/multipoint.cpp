@@ -159,7 +159,8 @@ MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_l
             if (k > 0) walk.space().transition(forward, loci[k].theta);
             walk.emit(forward, k);
             if (!normalise(forward)) return {{}, static_cast<int>(k)};
-            if (loci[k].reported) result.sharing.push_back(pair_sharing(walk, forward, in_block[k - start]));
+            if (loci[k].reported)
+                result.sharing.push_back(pair_sharing(walk, forward, in_block[k - start]));
         }
     }
     return result;

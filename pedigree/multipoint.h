@@ -46,8 +46,7 @@ struct MultipointResult {
 
 /// The size of the walk over loci of persons (one connected pedigree, parents valid, nobody
 /// their own ancestor); found without building anything.
-MultipointSize multipoint_size(std::span<const IbdPerson> persons, bool x_linked,
-                               std::size_t loci);
+MultipointSize multipoint_size(std::span<const IbdPerson> persons, bool x_linked, std::size_t loci);
 
 /// The multipoint sharing of every pair of persons (as multipoint_size asks) at the reported
 /// loci. Its size must have been checked: bits below kMaxInheritanceBits.

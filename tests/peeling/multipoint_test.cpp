@@ -2,6 +2,8 @@
 // every meiosis (no founder's phase fixed), every assignment of alleles to the founder genes,
 // and forward-backward over the dense transition matrix; and, at one marker, against the
 // single-point peel.
+#include "multipoint.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "map_function.h"
-#include "multipoint.h"
 
 namespace {
 
@@ -60,8 +61,9 @@ int labels(const std::vector<IbdPerson>& persons, bool x) {
 }
 
 // The chance of a marker's data given the genes: a sum over every allele of every founder gene.
-double brute_emission(const std::vector<IbdPerson>& persons, bool x, const std::vector<Genes>& genes,
-                      const MultipointMarker& marker, int founder_genes) {
+double brute_emission(const std::vector<IbdPerson>& persons, bool x,
+                      const std::vector<Genes>& genes, const MultipointMarker& marker,
+                      int founder_genes) {
     const int alleles = static_cast<int>(marker.frequencies.size());
     std::vector<int> allele(founder_genes, 0);
     double sum = 0.0;
@@ -99,8 +101,8 @@ std::vector<std::vector<IbdSharing>> brute_force(const std::vector<IbdPerson>& p
     for (std::size_t k = 0; k < count; ++k) {
         if (loci[k].marker < 0) continue;
         for (long v = 0; v < states; ++v) {
-            e[k][v] = brute_emission(persons, x, brute_genes(persons, x, v),
-                                     markers[loci[k].marker], g);
+            e[k][v] =
+                brute_emission(persons, x, brute_genes(persons, x, v), markers[loci[k].marker], g);
         }
     }
     const auto t = [&](std::size_t k, long v, long w) {
@@ -142,7 +144,8 @@ std::vector<std::vector<IbdSharing>> brute_force(const std::vector<IbdPerson>& p
                 for (std::size_t first = 0; first <= second; ++first, ++pair) {
                     int shared = 0;
                     for (const int gene : genes[first]) {
-                        shared += gene >= 0 && (gene == genes[second][0] || gene == genes[second][1]);
+                        shared +=
+                            gene >= 0 && (gene == genes[second][0] || gene == genes[second][1]);
                     }
                     sums[pair][shared] += w;
                 }
@@ -186,14 +189,14 @@ std::vector<Case> cases() {
                     {{{0, 0}, {0, 0}, {1, 1}, {1, 3}}, three},
                     {{{0, 0}, {0, 0}, {2, 3}, {2, 3}}, three}},
                    at_markers({0.0, 0.1, 0.25})});
-    all.push_back({"nuclear family, missing data",
-                   {founder(true), founder(false), child(0, 1, true), child(0, 1, false),
-                    child(0, 1, false)},
-                   false,
-                   {{{{1, 2}, {0, 0}, {1, 3}, {0, 0}, {2, 3}}, three},
-                    {{{0, 0}, {2, 2}, {1, 2}, {2, 2}, {0, 0}}, three},
-                    {{{1, 3}, {0, 0}, {0, 0}, {3, 3}, {1, 2}}, three}},
-                   at_markers({0.0, 0.05, 0.3})});
+    all.push_back(
+        {"nuclear family, missing data",
+         {founder(true), founder(false), child(0, 1, true), child(0, 1, false), child(0, 1, false)},
+         false,
+         {{{{1, 2}, {0, 0}, {1, 3}, {0, 0}, {2, 3}}, three},
+          {{{0, 0}, {2, 2}, {1, 2}, {2, 2}, {0, 0}}, three},
+          {{{1, 3}, {0, 0}, {0, 0}, {3, 3}, {1, 2}}, three}},
+         at_markers({0.0, 0.05, 0.3})});
     all.push_back({"three generations, half sibs",
                    {founder(true), founder(false), founder(false), child(0, 1, false),
                     child(0, 2, true), founder(true), child(5, 3, true)},
@@ -201,14 +204,14 @@ std::vector<Case> cases() {
                    {{{{0, 0}, {1, 1}, {0, 0}, {1, 2}, {2, 2}, {0, 0}, {1, 2}}, two},
                     {{{1, 2}, {0, 0}, {0, 0}, {0, 0}, {1, 2}, {1, 1}, {1, 2}}, two}},
                    at_markers({0.0, 0.15})});
-    all.push_back({"first-cousin marriage",
-                   {founder(true), founder(false), child(0, 1, true), child(0, 1, false),
-                    founder(false), founder(true), child(2, 4, true), child(5, 3, false),
-                    child(6, 7, false)},
-                   false,
-                   {{{{0, 0}, {0, 0}, {1, 2}, {0, 0}, {0, 0}, {0, 0}, {1, 2}, {1, 1}, {1, 1}}, two},
-                    {{{0, 0}, {0, 0}, {0, 0}, {1, 2}, {0, 0}, {0, 0}, {2, 2}, {1, 2}, {2, 2}}, two}},
-                   at_markers({0.0, 0.2})});
+    all.push_back(
+        {"first-cousin marriage",
+         {founder(true), founder(false), child(0, 1, true), child(0, 1, false), founder(false),
+          founder(true), child(2, 4, true), child(5, 3, false), child(6, 7, false)},
+         false,
+         {{{{0, 0}, {0, 0}, {1, 2}, {0, 0}, {0, 0}, {0, 0}, {1, 2}, {1, 1}, {1, 1}}, two},
+          {{{0, 0}, {0, 0}, {0, 0}, {1, 2}, {0, 0}, {0, 0}, {2, 2}, {1, 2}, {2, 2}}, two}},
+         at_markers({0.0, 0.2})});
     all.push_back({"X-linked family",
                    {founder(true), founder(false), child(0, 1, false), child(0, 1, true),
                     founder(true), child(4, 2, true), child(4, 2, false)},
@@ -223,7 +226,7 @@ std::vector<Case> cases() {
     all.push_back(same);
     Case grid = all[0];
     grid.name = "grid points between and past the markers";
-    grid.loci = {{0.0, -1, true}, {0.0, 0, true}, {0.04, -1, true}, {0.06, 1, false},
+    grid.loci = {{0.0, -1, true}, {0.0, 0, true},  {0.04, -1, true}, {0.06, 1, false},
                  {0.1, -1, true}, {0.15, 2, true}, {0.05, -1, true}};
     all.push_back(grid);
     return all;
@@ -267,8 +270,8 @@ TEST(Multipoint, OneMarkerGivesTheSinglePointPeel) {
         const std::size_t n = c.persons.size();
         std::vector<std::vector<IbdSharing>> peeled(1);
         for (std::size_t second = 0; second < n; ++second) {
-            const std::vector<IbdSharing> with =
-                pedigree::sharing_with(std::get<pedigree::IbdModel>(model), static_cast<int>(second));
+            const std::vector<IbdSharing> with = pedigree::sharing_with(
+                std::get<pedigree::IbdModel>(model), static_cast<int>(second));
             for (std::size_t first = 0; first <= second; ++first) peeled[0].push_back(with[first]);
         }
         // The peel writes a person with themself as sharing everything.
@@ -284,8 +287,8 @@ TEST(Multipoint, NamesTheFirstLocusOfProbabilityZero) {
     const std::vector<double> two = {0.5, 0.5};
     const std::vector<MultipointMarker> markers = {{{{1, 1}, {1, 1}, {1, 1}}, two},
                                                    {{{1, 1}, {1, 1}, {2, 2}}, two}};
-    EXPECT_EQ(pedigree::multipoint_sharing(trio, false, markers, at_markers({0.0, 0.1})).inconsistent,
-              1);
+    EXPECT_EQ(
+        pedigree::multipoint_sharing(trio, false, markers, at_markers({0.0, 0.1})).inconsistent, 1);
 }
 
 TEST(MapFunction, HaldaneAndKosambi) {
@@ -293,8 +296,8 @@ TEST(MapFunction, HaldaneAndKosambi) {
     EXPECT_DOUBLE_EQ(pedigree::recombination_fraction(0.0, MapFunction::kHaldane), 0.0);
     EXPECT_NEAR(pedigree::recombination_fraction(10.0, MapFunction::kHaldane),
                 0.5 * (1 - std::exp(-0.2)), 1e-15);
-    EXPECT_NEAR(pedigree::recombination_fraction(10.0, MapFunction::kKosambi),
-                0.5 * std::tanh(0.2), 1e-15);
+    EXPECT_NEAR(pedigree::recombination_fraction(10.0, MapFunction::kKosambi), 0.5 * std::tanh(0.2),
+                1e-15);
 }
 
 }  // namespace
