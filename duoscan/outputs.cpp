@@ -34,8 +34,8 @@ std::string solar_name(const std::string& marker) {
 std::string gzip_member(std::string_view text) {
     z_stream stream{};
     // 15 + 16: the largest window, with gzip's header and trailer (no name, no time).
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
         throw std::bad_alloc();
     }
     std::string member(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
@@ -76,7 +76,8 @@ void OutputSet::make_temporary(const std::string& path) {
 }
 
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
-                     const readers::Study& study) {
+                     const readers::Study& study, std::span<const readers::StudyMarker> loci) {
+    if (loci.empty()) loci = study.markers;
     for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) {
         text_.emplace_back(open_text(prefix + extension));
     }
@@ -85,7 +86,7 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     put(text_[kTsv].get(), kTsvHeader, kTsv);
     if (solar_dir.empty()) return;
     std::set<std::string> names;
-    for (const readers::StudyMarker& marker : study.markers) {
+    for (const readers::StudyMarker& marker : loci) {
         if (!names.insert(solar_name(marker.name)).second) {
             throw std::runtime_error(solar_dir + "/" + solar_name(marker.name) +
                                      ": two markers would write this one file");
@@ -97,10 +98,10 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     text_.emplace_back(open_text(solar_dir + "/pedindex.out"));
     put(text_.back().get(), pedindex_text(study), text_.size() - 1);
     solar_first_ = files_.size();
-    for (const readers::StudyMarker& marker : study.markers) {
+    for (const readers::StudyMarker& marker : loci) {
         make_temporary(solar_dir + "/" + solar_name(marker.name));
     }
-    solar_written_.assign(study.markers.size(), false);
+    solar_written_.assign(loci.size(), false);
 }
 
 void OutputSet::put(std::FILE* file, const std::string& text, std::size_t index) {

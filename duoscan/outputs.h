@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@ class OutputSet {
   public:
     /// Opens the temporaries for prefix (and solar_dir, when not empty, made if missing) and
     /// writes the headers and SOLAR's pedindex.out; throws std::runtime_error naming the file.
-    OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study);
+    /// The SOLAR files are one a locus of loci, the study's markers when loci is empty.
+    OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study,
+              std::span<const readers::StudyMarker> loci = {});
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 

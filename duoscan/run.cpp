@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "format.h"
+#include "multipoint_scan.h"
 #include "scan.h"
 
 namespace duoscan {
@@ -34,11 +35,14 @@ struct FamilyWork {
 
 class Scan {
   public:
-    Scan(const readers::Study& study, bool solar, int threads)
+    Scan(const readers::Study& study, bool solar, int threads, const MultipointPlan* multipoint)
         : study_(study),
           solar_(solar),
-          markers_(study.markers.size()),
-          total_(study.families.size() * markers_),
+          multipoint_(multipoint),
+          markers_(multipoint != nullptr && multipoint->grid ? multipoint->loci.size()
+                                                             : study.markers.size()),
+          per_family_(multipoint != nullptr ? multipoint->chromosomes.size() : markers_),
+          total_(study.families.size() * per_family_),
           window_(kFamiliesPerThread * static_cast<std::size_t>(threads) + 1),
           inner_(std::max<std::size_t>(
               1, static_cast<std::size_t>(threads) / std::max<std::size_t>(total_, 1))),
@@ -67,6 +71,7 @@ class Scan {
                 wait_for(*work_[f], m, progress);
                 Chunk& chunk = work_[f]->chunks[m];
                 outputs.write(chunk, m);
+                summary.beyond_budget += chunk.beyond_budget;
                 if (chunk.rows == 0) {
                     ++summary.left_out;
                 } else {
@@ -131,14 +136,46 @@ class Scan {
         std::unique_lock lock(lock_);
         while (true) {
             if (stop_ || next_ == total_) return std::nullopt;
-            if (next_ < prepared_ * markers_) return next_++;
+            if (next_ < prepared_ * per_family_) return next_++;
             if (!wait) return std::nullopt;
             ready_.wait(lock);
         }
     }
 
+    // Computes every written locus of chromosome c of family f at once.
+    void compute_chromosome(std::size_t f, std::size_t c) {
+        FamilyWork& work = *work_[f];
+        const readers::StudyFamily& family = study_.families[f];
+        const ChromosomeWalk& walk = multipoint_->chromosomes[c];
+        const bool x_linked = study_.markers[walk.first_marker].x_linked;
+        std::call_once(work.once[x_linked ? 1 : 0], [&] {
+            work.expected[x_linked ? 1 : 0] = expected_values(family, work.plan, x_linked, inner());
+        });
+        const FamilyValues& expected = work.expected[x_linked ? 1 : 0];
+        std::vector<Chunk> chunks;
+        if (!expected.fault.empty()) {
+            chunks.resize(walk.end_written - walk.first_written);
+            if (walk.first_written == 0) {
+                chunks[0].left_out =
+                    "family " + family.id + ": " + expected.fault + ": left out at every marker";
+            }
+        } else {
+            chunks = multipoint_chunks(study_, f, work.plan, *multipoint_, c, expected, solar_,
+                                       work.first_ibdid);
+        }
+        for (std::size_t r = 0; r < chunks.size(); ++r) {
+            rows_done_ += chunks[r].rows;
+            work.chunks[walk.first_written + r] = std::move(chunks[r]);
+        }
+        ++tasks_done_;
+        const std::lock_guard lock(lock_);
+        for (std::size_t m = walk.first_written; m < walk.end_written; ++m) work.ready[m] = true;
+        finished_.notify_all();
+    }
+
     void compute(std::size_t task) {
-        const std::size_t f = task / markers_;
+        const std::size_t f = task / per_family_;
+        if (multipoint_ != nullptr) return compute_chromosome(f, task % per_family_);
         const std::size_t m = task % markers_;
         FamilyWork& work = *work_[f];
         const readers::StudyFamily& family = study_.families[f];
@@ -178,7 +215,9 @@ class Scan {
 
     const readers::Study& study_;
     const bool solar_;
-    const std::size_t markers_;
+    const MultipointPlan* multipoint_;  // null for the single-point run
+    const std::size_t markers_;         // the loci written
+    const std::size_t per_family_;      // tasks a family: its markers, or its chromosomes
     const std::size_t total_;
     const std::size_t window_;
     // Threads for one task's pairs: the share of -j when there are fewer tasks than threads.
@@ -199,11 +238,13 @@ class Scan {
 }  // namespace
 
 ScanSummary scan_study(const readers::Study& study, bool solar, int threads, OutputSet& outputs,
-                       Progress& progress) {
-    Scan scan(study, solar, threads);
+                       Progress& progress, const MultipointPlan* multipoint) {
+    Scan scan(study, solar, threads, multipoint);
     std::vector<std::thread> helpers;
     // A helper that cannot be started leaves its share to the others, which changes no byte.
-    const std::size_t tasks = study.families.size() * study.markers.size();
+    const std::size_t tasks =
+        study.families.size() *
+        (multipoint != nullptr ? multipoint->chromosomes.size() : study.markers.size());
     for (int t = 1; t < threads && static_cast<std::size_t>(t) < tasks; ++t) {
         try {
             helpers.emplace_back([&scan] { scan.help(); });

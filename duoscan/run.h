@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "model.h"
+#include "multipoint_scan.h"
 #include "outputs.h"
 #include "progress.h"
 
@@ -13,14 +14,16 @@ namespace duoscan {
 
 /// What a scan computed and left out, counted in family-markers.
 struct ScanSummary {
-    std::size_t computed = 0;  ///< family-markers written
-    std::size_t left_out = 0;  ///< family-markers left out
-    std::size_t rows = 0;      ///< rows of PREFIX.ibd
+    std::size_t computed = 0;       ///< family-markers written
+    std::size_t left_out = 0;       ///< family-markers left out
+    std::size_t rows = 0;           ///< rows of PREFIX.ibd
+    std::size_t beyond_budget = 0;  ///< family-chromosomes the multipoint engine left out
 };
 
 /// Scans study on threads threads (the calling one among them), writing each family's chunks
-/// to outputs in order and each left-out line to the error stream; rethrows what failed.
+/// to outputs in order and each left-out line to the error stream; rethrows what failed. With
+/// multipoint, each family's chromosomes are computed whole, at its loci.
 ScanSummary scan_study(const readers::Study& study, bool solar, int threads, OutputSet& outputs,
-                       Progress& progress);
+                       Progress& progress, const MultipointPlan* multipoint = nullptr);
 
 }  // namespace duoscan
