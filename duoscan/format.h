@@ -12,13 +12,14 @@ namespace duoscan {
 
 /// What one family at one marker adds to each file.
 struct Chunk {
-    std::string ibd;             ///< PREFIX.ibd rows
-    std::string kin;             ///< PREFIX.kin rows
-    std::string tsv;             ///< PREFIX.tsv rows
-    std::string solar;           ///< the rows of DIR/ibd.<marker>.gz, when SOLAR's are asked for
-    std::string left_out;        ///< "family F, marker M: why" when the family is left out
-    std::size_t rows = 0;        ///< the rows written
-    bool beyond_budget = false;  ///< left_out notes a family the multipoint engine left out
+    std::string ibd;       ///< PREFIX.ibd rows
+    std::string kin;       ///< PREFIX.kin rows
+    std::string tsv;       ///< PREFIX.tsv rows
+    std::string solar;     ///< the rows of DIR/ibd.<marker>.gz, when SOLAR's are asked for
+    std::string left_out;  ///< "family F, marker M: why" when the family is left out
+    std::size_t rows = 0;  ///< the rows written
+    /// left_out notes a family the multipoint engine left out, its rows written all the same
+    bool beyond_budget = false;
 };
 
 /// The header lines of PREFIX.ibd, PREFIX.kin and PREFIX.tsv.

@@ -21,11 +21,14 @@ using Layout = readers::Layout;
 /// What the command line asks for: what every program that reads a study takes, then the
 /// run's own options.
 struct Options : readers::StudyCommand {
-    std::string solar;        ///< --solar DIR, or ""
-    bool strict = false;      ///< --strict
-    bool multipoint = false;  ///< --multipoint (also set by --grid and --kosambi)
-    double grid = 0.0;        ///< --grid D in cM; 0 rows at the markers
-    bool kosambi = false;     ///< --kosambi: Kosambi's map function, not Haldane's
+    std::string solar;    ///< --solar DIR, or ""
+    bool strict = false;  ///< --strict
+    /// --multipoint, which --grid and --kosambi imply
+    bool multipoint = false;
+    /// --grid D in cM; 0 for rows at the markers
+    double grid = 0.0;
+    /// --kosambi: Kosambi's map function, not Haldane's
+    bool kosambi = false;
 };
 
 /// What to do after reading the command line.

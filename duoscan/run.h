@@ -14,10 +14,11 @@ namespace duoscan {
 
 /// What a scan computed and left out, counted in family-markers.
 struct ScanSummary {
-    std::size_t computed = 0;       ///< family-markers written
-    std::size_t left_out = 0;       ///< family-markers left out
-    std::size_t rows = 0;           ///< rows of PREFIX.ibd
-    std::size_t beyond_budget = 0;  ///< family-chromosomes the multipoint engine left out
+    std::size_t computed = 0;  ///< family-markers written
+    std::size_t left_out = 0;  ///< family-markers left out
+    std::size_t rows = 0;      ///< rows of PREFIX.ibd
+    /// family-chromosomes beyond the multipoint engine's budget
+    std::size_t beyond_budget = 0;
 };
 
 /// Scans study on threads threads (the calling one among them), writing each family's chunks
