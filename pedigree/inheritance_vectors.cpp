@@ -1,25 +1,58 @@
 #include "inheritance_vectors.h"
 
 #include <bit>
-#include <cmath>
 
 namespace pedigree {
 
 namespace {
 
-// The fast Walsh-Hadamard transform of weights, in place and unscaled.
-void walsh_hadamard(std::span<double> weights) {
-    const std::size_t n = weights.size();
-    for (std::size_t half = 1; half < n; half *= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * half) {
-            double* low = weights.data() + start;
-            double* high = low + half;
-            for (std::size_t k = 0; k < half; ++k) {
-                const double a = low[k];
-                const double b = high[k];
-                low[k] = a + b;
-                high[k] = a - b;
-            }
+// Mixes the pairs of weights whose vectors differ by mask: stay for the one, move for the other.
+// The pairs are taken with mask's highest bit 0, which runs in blocks.
+void mix(std::span<double> weights, std::uint64_t mask, double stay, double move) {
+    const std::uint64_t high = std::uint64_t{1} << (63 - std::countl_zero(mask));
+    for (std::uint64_t start = 0; start < weights.size(); start += 2 * high) {
+        for (std::uint64_t s = start; s < start + high; ++s) {
+            const double a = weights[s];
+            const double b = weights[s ^ mask];
+            weights[s] = stay * a + move * b;
+            weights[s ^ mask] = move * a + stay * b;
+        }
+    }
+}
+
+// The same for one bit, whose pairs lie in runs that the compiler vectorises.
+void mix_bit(std::span<double> weights, int bit, double stay, double move) {
+    const std::size_t half = std::size_t{1} << bit;
+    for (std::size_t start = 0; start < weights.size(); start += 2 * half) {
+        double* low = weights.data() + start;
+        double* high = low + half;
+        for (std::size_t k = 0; k < half; ++k) {
+            const double a = low[k];
+            const double b = high[k];
+            low[k] = stay * a + move * b;
+            high[k] = move * a + stay * b;
+        }
+    }
+}
+
+// Two bits, bit and bit + 1, in one pass over the weights.
+void mix_two_bits(std::span<double> weights, int bit, double stay, double move) {
+    const std::size_t h = std::size_t{1} << bit;
+    for (std::size_t start = 0; start < weights.size(); start += 4 * h) {
+        double* w = weights.data() + start;
+        for (std::size_t k = 0; k < h; ++k) {
+            const double a = w[k];
+            const double b = w[k + h];
+            const double c = w[k + 2 * h];
+            const double d = w[k + 3 * h];
+            const double a1 = stay * a + move * b;
+            const double b1 = move * a + stay * b;
+            const double c1 = stay * c + move * d;
+            const double d1 = move * c + stay * d;
+            w[k] = stay * a1 + move * c1;
+            w[k + 2 * h] = move * a1 + stay * c1;
+            w[k + h] = stay * b1 + move * d1;
+            w[k + 3 * h] = move * b1 + stay * d1;
         }
     }
 }
@@ -29,7 +62,8 @@ void walsh_hadamard(std::span<double> weights) {
 InheritanceSpace::InheritanceSpace(std::span<const IbdPerson> persons, bool x_linked)
     : sources_(persons.size()),
       founder_labels_(persons.size(), {-1, -1}),
-      founder_(persons.size(), 0) {
+      founder_(persons.size(), 0),
+      meioses_of_(persons.size(), 0) {
     std::vector<Parents> parents;
     for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
     order_ = parents_first(parents, nuclear_families(parents));
@@ -41,6 +75,7 @@ InheritanceSpace::InheritanceSpace(std::span<const IbdPerson> persons, bool x_li
             founder_[i] = 1;
             founder_labels_[i][0] = founder_genes_++;
             if (!hemizygous(i)) founder_labels_[i][1] = founder_genes_++;
+            bits_through_.push_back(bits_);
             continue;
         }
         // On the X a father gives his one X to a daughter and none to a son.
@@ -61,11 +96,11 @@ InheritanceSpace::InheritanceSpace(std::span<const IbdPerson> persons, bool x_li
                     continue;
                 }
                 groups_[group_of[parent]] |= std::uint64_t{1} << bits_;
-            } else {
-                singles_ |= std::uint64_t{1} << bits_;
             }
+            meioses_of_[i] |= std::uint64_t{1} << bits_;
             source.bit = bits_++;
         }
+        bits_through_.push_back(bits_);
     }
 }
 
@@ -88,25 +123,18 @@ void InheritanceSpace::genes_of(std::uint64_t state, std::span<GeneLabels> genes
     }
 }
 
-// The move of all meioses at once is a convolution over the vectors, diagonal in the Walsh
-// basis: a lone bit's character s gives 1 - 2 theta to the power s; a founder's group (its
-// fixed first meiosis summed over both phases) gives it to the power |s| rounded up to even.
+// The transition matrix is the Kronecker product of one factor a meiosis, (1 - theta, theta;
+// theta, 1 - theta), so it is applied bit by bit. A founder's first meiosis is fixed: summed
+// over both phases of the founder, its factor becomes a flip of all the founder's other
+// meioses at once, with chance theta, besides their own factors.
 void InheritanceSpace::transition(std::span<double> weights, double theta) const {
     if (theta <= 0.0 || bits_ == 0) return;
-    const double lambda = 1.0 - 2.0 * theta;
-    std::vector<double> power(2 * static_cast<std::size_t>(bits_) + 1);
-    power[0] = 1.0 / static_cast<double>(weights.size());
-    for (std::size_t e = 1; e < power.size(); ++e) power[e] = power[e - 1] * lambda;
-    walsh_hadamard(weights);
-    for (std::uint64_t s = 0; s < weights.size(); ++s) {
-        int exponent = std::popcount(s & singles_);
-        for (const std::uint64_t group : groups_) {
-            const int c = std::popcount(s & group);
-            exponent += c + (c & 1);
-        }
-        weights[s] *= power[exponent];
+    for (const std::uint64_t group : groups_) {
+        if (group != 0) mix(weights, group, 1.0 - theta, theta);
     }
-    walsh_hadamard(weights);
+    int bit = 0;
+    for (; bit + 1 < bits_; bit += 2) mix_two_bits(weights, bit, 1.0 - theta, theta);
+    if (bit < bits_) mix_bit(weights, bit, 1.0 - theta, theta);
 }
 
 MarkerEmission::MarkerEmission(std::span<const std::array<int, 2>> alleles,

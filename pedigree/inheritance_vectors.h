@@ -1,8 +1,11 @@
 // The inheritance vectors of a pedigree, as the Lander-Green hidden Markov model walks them: one
 // bit a meiosis (which of the parent's two genes the child received), less one bit a founder
 // with children, whose two genes are exchangeable (the first meiosis from each such founder is
-// fixed). The chance of a marker's genotypes given a vector, and the move from one locus to the
-// next through the fast Walsh-Hadamard transform, live here; the walk itself in multipoint.h.
+// fixed). Bits are numbered in an order with parents first, so that the persons up to any
+// place of that order hang on the low bits only. The chance of a marker's genotypes given a
+// vector, and the move from one locus to the next (the transition matrix as a Kronecker
+// product of one 2 x 2 factor a meiosis, applied factor by factor, with a founder's meioses
+// flipped together), live here; the walk itself in multipoint.h.
 #pragma once
 
 #include <array>
@@ -34,6 +37,12 @@ class InheritanceSpace {
     int founder_genes() const { return founder_genes_; }
     /// Every person's gene labels in vector state.
     void genes_of(std::uint64_t state, std::span<GeneLabels> genes) const;
+    /// The persons, parents first: the order of the bits.
+    std::span<const int> order() const { return order_; }
+    /// The free bits of the persons order()[0] to order()[place]: they are the low ones.
+    int bits_through(std::size_t place) const { return bits_through_[place]; }
+    /// The free bits of the meioses that gave person their genes.
+    std::uint64_t meioses_of(int person) const { return meioses_of_[person]; }
     /// Carries weights over every vector (states() of them) from one locus to the next, theta
     /// the recombination fraction between them.
     void transition(std::span<double> weights, double theta) const;
@@ -48,8 +57,9 @@ class InheritanceSpace {
     std::vector<std::array<Source, 2>> sources_;
     std::vector<GeneLabels> founder_labels_;  // by person; founders only
     std::vector<char> founder_;
-    std::vector<std::uint64_t> groups_;  // each founder's free bits, whose flips are one move
-    std::uint64_t singles_ = 0;          // the other free bits
+    std::vector<std::uint64_t> groups_;      // each founder's free bits, which flip together
+    std::vector<int> bits_through_;          // by place in order_
+    std::vector<std::uint64_t> meioses_of_;  // by person
     int bits_ = 0;
     int founder_genes_ = 0;
 };
