@@ -135,7 +135,7 @@ std::variant<MultipointPlan, std::string> plan_multipoint(const readers::Study& 
 std::vector<Chunk> multipoint_chunks(const readers::Study& study, std::size_t f,
                                      const FamilyPlan& plan, const MultipointPlan& multipoint,
                                      std::size_t c, const FamilyValues& expected, bool solar,
-                                     int first_ibdid) {
+                                     int first_ibdid, int threads) {
     const StudyFamily& family = study.families[f];
     const ChromosomeWalk& walk = multipoint.chromosomes[c];
     const StudyMarker& first_marker = study.markers[walk.first_marker];
@@ -198,8 +198,15 @@ std::vector<Chunk> multipoint_chunks(const readers::Study& study, std::size_t f,
             chunks[0].beyond_budget = true;
             return chunks;
         }
+        pedigree::Spread on_threads;
+        if (threads > 1) {
+            on_threads = [threads](std::size_t count,
+                                   const std::function<void(std::size_t)>& task) {
+                spread(count, threads, task);
+            };
+        }
         const pedigree::MultipointResult result =
-            pedigree::multipoint_sharing(persons, x_linked, markers, walk.loci);
+            pedigree::multipoint_sharing(persons, x_linked, markers, walk.loci, on_threads);
         if (result.inconsistent >= 0) {
             std::vector<Chunk> chunks(written);
             int locus = result.inconsistent;

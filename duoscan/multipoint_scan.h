@@ -49,10 +49,11 @@ std::variant<MultipointPlan, std::string> plan_multipoint(const readers::Study& 
 /// sharing of each part that anybody is typed in, expected's rows for the others. A family
 /// whose data on the chromosome have probability zero is left out of it, named at its first
 /// locus; one beyond the engine's budget keeps its single-point rows (at the markers) or
-/// takes its pedigree-only ones (at grid points), the note at its first locus.
+/// takes its pedigree-only ones (at grid points), the note at its first locus. The walk's
+/// loops run on up to threads threads, which change no value.
 std::vector<Chunk> multipoint_chunks(const readers::Study& study, std::size_t f,
                                      const FamilyPlan& plan, const MultipointPlan& multipoint,
                                      std::size_t c, const FamilyValues& expected, bool solar,
-                                     int first_ibdid);
+                                     int first_ibdid, int threads);
 
 }  // namespace duoscan

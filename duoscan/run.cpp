@@ -161,7 +161,7 @@ class Scan {
             }
         } else {
             chunks = multipoint_chunks(study_, f, work.plan, *multipoint_, c, expected, solar_,
-                                       work.first_ibdid);
+                                       work.first_ibdid, inner());
         }
         for (std::size_t r = 0; r < chunks.size(); ++r) {
             rows_done_ += chunks[r].rows;

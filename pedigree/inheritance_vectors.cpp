@@ -1,60 +1,85 @@
 #include "inheritance_vectors.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace pedigree {
 
 namespace {
 
-// Mixes the pairs of weights whose vectors differ by mask: stay for the one, move for the other.
-// The pairs are taken with mask's highest bit 0, which runs in blocks.
-void mix(std::span<double> weights, std::uint64_t mask, double stay, double move) {
-    const std::uint64_t high = std::uint64_t{1} << (63 - std::countl_zero(mask));
-    for (std::uint64_t start = 0; start < weights.size(); start += 2 * high) {
-        for (std::uint64_t s = start; s < start + high; ++s) {
-            const double a = weights[s];
-            const double b = weights[s ^ mask];
-            weights[s] = stay * a + move * b;
-            weights[s ^ mask] = move * a + stay * b;
-        }
+// Calls run(first, length) for the runs of consecutive indexes that items begin to end of a
+// pass cover, the items being the 2^bit lowest indexes of each block of 2^(bit + width)
+// indexes. The ranges are chunks, and chunks and blocks are powers of two: a range is either
+// whole blocks or lies in one.
+template <class Run>
+void for_runs(std::size_t begin, std::size_t end, int bit, int width, Run run) {
+    const std::size_t h = std::size_t{1} << bit;
+    if (end - begin <= h) {
+        run(((begin >> bit) << (bit + width)) + (begin & (h - 1)), end - begin);
+        return;
     }
+    for (std::size_t block = begin >> bit; block < end >> bit; ++block) {
+        run(block << (bit + width), h);
+    }
+}
+
+// Mixes the pairs of weights whose vectors differ by mask: stay for the one, move for the
+// other; the items are the vectors with mask's highest bit 0.
+void mix(std::span<double> weights, std::uint64_t mask, double stay, double move,
+         const Spread& spread) {
+    const int high = 63 - std::countl_zero(mask);
+    spread_items(weights.size() / 2, spread, [&](std::size_t begin, std::size_t end) {
+        for_runs(begin, end, high, 1, [&](std::size_t first, std::size_t length) {
+            for (std::size_t s = first; s < first + length; ++s) {
+                const double a = weights[s];
+                const double b = weights[s ^ mask];
+                weights[s] = stay * a + move * b;
+                weights[s ^ mask] = move * a + stay * b;
+            }
+        });
+    });
 }
 
 // The same for one bit, whose pairs lie in runs that the compiler vectorises.
-void mix_bit(std::span<double> weights, int bit, double stay, double move) {
-    const std::size_t half = std::size_t{1} << bit;
-    for (std::size_t start = 0; start < weights.size(); start += 2 * half) {
-        double* low = weights.data() + start;
-        double* high = low + half;
-        for (std::size_t k = 0; k < half; ++k) {
-            const double a = low[k];
-            const double b = high[k];
-            low[k] = stay * a + move * b;
-            high[k] = move * a + stay * b;
-        }
-    }
+void mix_bit(std::span<double> weights, int bit, double stay, double move, const Spread& spread) {
+    const std::size_t h = std::size_t{1} << bit;
+    spread_items(weights.size() / 2, spread, [&](std::size_t begin, std::size_t end) {
+        for_runs(begin, end, bit, 1, [&](std::size_t first, std::size_t length) {
+            double* low = weights.data() + first;
+            double* high = low + h;
+            for (std::size_t k = 0; k < length; ++k) {
+                const double a = low[k];
+                const double b = high[k];
+                low[k] = stay * a + move * b;
+                high[k] = move * a + stay * b;
+            }
+        });
+    });
 }
 
 // Two bits, bit and bit + 1, in one pass over the weights.
-void mix_two_bits(std::span<double> weights, int bit, double stay, double move) {
+void mix_two_bits(std::span<double> weights, int bit, double stay, double move,
+                  const Spread& spread) {
     const std::size_t h = std::size_t{1} << bit;
-    for (std::size_t start = 0; start < weights.size(); start += 4 * h) {
-        double* w = weights.data() + start;
-        for (std::size_t k = 0; k < h; ++k) {
-            const double a = w[k];
-            const double b = w[k + h];
-            const double c = w[k + 2 * h];
-            const double d = w[k + 3 * h];
-            const double a1 = stay * a + move * b;
-            const double b1 = move * a + stay * b;
-            const double c1 = stay * c + move * d;
-            const double d1 = move * c + stay * d;
-            w[k] = stay * a1 + move * c1;
-            w[k + 2 * h] = move * a1 + stay * c1;
-            w[k + h] = stay * b1 + move * d1;
-            w[k + 3 * h] = move * b1 + stay * d1;
-        }
-    }
+    spread_items(weights.size() / 4, spread, [&](std::size_t begin, std::size_t end) {
+        for_runs(begin, end, bit, 2, [&](std::size_t first, std::size_t length) {
+            double* w = weights.data() + first;
+            for (std::size_t k = 0; k < length; ++k) {
+                const double a = w[k];
+                const double b = w[k + h];
+                const double c = w[k + 2 * h];
+                const double d = w[k + 3 * h];
+                const double a1 = stay * a + move * b;
+                const double b1 = move * a + stay * b;
+                const double c1 = stay * c + move * d;
+                const double d1 = move * c + stay * d;
+                w[k] = stay * a1 + move * c1;
+                w[k + 2 * h] = move * a1 + stay * c1;
+                w[k + h] = stay * b1 + move * d1;
+                w[k + 3 * h] = move * b1 + stay * d1;
+            }
+        });
+    });
 }
 
 }  // namespace
@@ -127,14 +152,15 @@ void InheritanceSpace::genes_of(std::uint64_t state, std::span<GeneLabels> genes
 // theta, 1 - theta), so it is applied bit by bit. A founder's first meiosis is fixed: summed
 // over both phases of the founder, its factor becomes a flip of all the founder's other
 // meioses at once, with chance theta, besides their own factors.
-void InheritanceSpace::transition(std::span<double> weights, double theta) const {
+void InheritanceSpace::transition(std::span<double> weights, double theta,
+                                  const Spread& spread) const {
     if (theta <= 0.0 || bits_ == 0) return;
     for (const std::uint64_t group : groups_) {
-        if (group != 0) mix(weights, group, 1.0 - theta, theta);
+        if (group != 0) mix(weights, group, 1.0 - theta, theta, spread);
     }
     int bit = 0;
-    for (; bit + 1 < bits_; bit += 2) mix_two_bits(weights, bit, 1.0 - theta, theta);
-    if (bit < bits_) mix_bit(weights, bit, 1.0 - theta, theta);
+    for (; bit + 1 < bits_; bit += 2) mix_two_bits(weights, bit, 1.0 - theta, theta, spread);
+    if (bit < bits_) mix_bit(weights, bit, 1.0 - theta, theta, spread);
 }
 
 MarkerEmission::MarkerEmission(std::span<const std::array<int, 2>> alleles,

@@ -8,8 +8,10 @@
 // flipped together), live here; the walk itself in multipoint.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,6 +21,28 @@ namespace pedigree {
 
 /// The labels of a person's two genes, paternal first; on the X a man's one gene is [0], [1] -1.
 using GeneLabels = std::array<int, 2>;
+
+/// Runs task(0) to task(count - 1), in any order and on any threads, and returns when all
+/// have; empty runs them on the calling thread.
+using Spread = std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
+
+/// Vectors one task of a spread takes. Every sum over the vectors is taken a chunk of this
+/// many at a time and the chunks' sums in order, so that the threads change no bit.
+inline constexpr std::size_t kChunkVectors = std::size_t{1} << 16;
+
+/// Calls work(begin, end) for consecutive ranges of count items, a chunk each, through spread.
+template <class Work>
+void spread_items(std::size_t count, const Spread& spread, Work work) {
+    const std::size_t chunks = (count + kChunkVectors - 1) / kChunkVectors;
+    const auto one = [&](std::size_t k) {
+        work(k * kChunkVectors, std::min(count, (k + 1) * kChunkVectors));
+    };
+    if (!spread || chunks <= 1) {
+        for (std::size_t k = 0; k < chunks; ++k) one(k);
+    } else {
+        spread(chunks, one);
+    }
+}
 
 /// Most free bits of an inheritance space the engine indexes.
 inline constexpr int kMaxInheritanceBits = 40;
@@ -44,8 +68,8 @@ class InheritanceSpace {
     /// The free bits of the meioses that gave person their genes.
     std::uint64_t meioses_of(int person) const { return meioses_of_[person]; }
     /// Carries weights over every vector (states() of them) from one locus to the next, theta
-    /// the recombination fraction between them.
-    void transition(std::span<double> weights, double theta) const;
+    /// the recombination fraction between them, through spread.
+    void transition(std::span<double> weights, double theta, const Spread& spread = {}) const;
 
   private:
     struct Source {

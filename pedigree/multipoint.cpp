@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "inheritance_vectors.h"
 
@@ -38,15 +39,26 @@ std::size_t vectors_held(int bits, std::size_t loci) {
     return checkpoints + block + kWorkVectors;
 }
 
+// The vectors whose bits are the first count subsets of mask in increasing order start at
+// the index-th: the index's bits dealt out to mask's.
+std::uint64_t subset_at(std::uint64_t index, std::uint64_t mask) {
+    std::uint64_t subset = 0;
+    for (std::uint64_t m = mask; m != 0 && index != 0; m &= m - 1, index >>= 1) {
+        if ((index & 1) != 0) subset |= m & (~m + 1);
+    }
+    return subset;
+}
+
 // The walk of one chromosome: the space, each marker's emission, and the loci in order.
 class Walk {
   public:
     Walk(std::span<const IbdPerson> persons, bool x_linked,
-         std::span<const MultipointMarker> markers, std::span<const MultipointLocus> loci)
+         std::span<const MultipointMarker> markers, std::span<const MultipointLocus> loci,
+         const Spread& spread)
         : space_(persons, x_linked),
           loci_(loci),
+          spread_(spread),
           persons_(persons.size()),
-          genes_(persons.size()),
           scratch_(space_.states()),
           kept_(markers.size()) {
         std::vector<char> hemizygous;
@@ -57,19 +69,24 @@ class Walk {
         }
         if (space_.states() * persons_ <= kKeptLabels) {
             labels_.resize(space_.states() * persons_);
-            for (std::uint64_t s = 0; s < space_.states(); ++s) {
-                space_.genes_of(s, {labels_.data() + s * persons_, persons_});
-            }
+            spread_items(space_.states(), spread_, [&](std::size_t begin, std::size_t end) {
+                for (std::uint64_t s = begin; s < end; ++s) {
+                    space_.genes_of(s, {labels_.data() + s * persons_, persons_});
+                }
+            });
         }
     }
 
     const InheritanceSpace& space() const { return space_; }
+    const Spread& spread() const { return spread_; }
+    std::size_t persons() const { return persons_; }
 
-    // The gene labels of every person in vector s; valid until the next call.
-    std::span<const GeneLabels> labels(std::uint64_t s) {
+    // The gene labels of every person in vector s: kept ones, or decoded into buffer.
+    std::span<const GeneLabels> labels(std::uint64_t s, std::vector<GeneLabels>& buffer) const {
         if (!labels_.empty()) return {labels_.data() + s * persons_, persons_};
-        space_.genes_of(s, genes_);
-        return genes_;
+        buffer.resize(persons_);
+        space_.genes_of(s, buffer);
+        return buffer;
     }
 
     // Multiplies weights by the chance of locus k's data given each vector. The chance
@@ -79,33 +96,37 @@ class Walk {
         const int marker = loci_[k].marker;
         if (marker < 0 || emissions_[marker].empty()) return;
         const std::uint64_t mask = relevant_[marker];
+        const std::size_t settings = std::size_t{1} << std::popcount(mask);
         std::vector<double>& kept = kept_[marker];
-        const bool keep =
-            kept.empty() && kept_total_ + (std::size_t{1} << std::popcount(mask)) <= kKeptEmissions;
-        if (keep) kept_total_ += std::size_t{1} << std::popcount(mask);
         const bool known = !kept.empty();
-        std::size_t index = 0;
-        std::uint64_t r = 0;
-        do {
-            double value;
-            if (known) {
-                value = kept[index];
-            } else {
-                value = emissions_[marker](labels(r));
-                if (keep) kept.push_back(value);
+        const bool keep = !known && kept_total_ + settings <= kKeptEmissions;
+        if (keep) {
+            kept_total_ += settings;
+            kept.resize(settings);
+        }
+        spread_items(settings, spread_, [&](std::size_t begin, std::size_t end) {
+            std::optional<MarkerEmission> emission;
+            std::vector<GeneLabels> buffer;
+            if (!known) emission.emplace(emissions_[marker]);
+            std::uint64_t r = subset_at(begin, mask);
+            for (std::size_t index = begin; index < end; ++index, r = (r - mask) & mask) {
+                const double value = known ? kept[index] : (*emission)(labels(r, buffer));
+                if (keep) kept[index] = value;
+                scratch_[r] = value;
             }
-            scratch_[r] = value;
-            ++index;
-            r = (r - mask) & mask;
-        } while (r != 0);
-        for (std::uint64_t s = 0; s < weights.size(); ++s) weights[s] *= scratch_[s & mask];
+        });
+        spread_items(weights.size(), spread_, [&](std::size_t begin, std::size_t end) {
+            for (std::uint64_t s = begin; s < end; ++s) weights[s] *= scratch_[s & mask];
+        });
     }
 
     // The backward weights of locus k - 1 from those of locus k, into to.
     void step_back(std::span<const double> from, std::span<double> to, std::size_t k) {
-        std::copy(from.begin(), from.end(), to.begin());
+        spread_items(from.size(), spread_, [&](std::size_t begin, std::size_t end) {
+            std::copy(from.begin() + begin, from.begin() + end, to.begin() + begin);
+        });
         emit(to, k);
-        space_.transition(to, loci_[k].theta);
+        space_.transition(to, loci_[k].theta, spread_);
     }
 
   private:
@@ -130,23 +151,37 @@ class Walk {
 
     InheritanceSpace space_;
     std::span<const MultipointLocus> loci_;
+    const Spread& spread_;
     std::size_t persons_;
-    std::vector<MarkerEmission> emissions_;
+    std::vector<MarkerEmission> emissions_;  // by marker; copied for each task
     std::vector<std::uint64_t> relevant_;    // by marker
     std::vector<GeneLabels> labels_;         // [vector * persons + person], when kept
-    std::vector<GeneLabels> genes_;          // one vector's, when not kept
     std::vector<double> scratch_;            // the emission by masked vector
     std::vector<std::vector<double>> kept_;  // by marker, by setting of its bits
     std::size_t kept_total_ = 0;
 };
 
+// The sum of weights, chunk by chunk.
+double total_of(std::span<const double> weights, const Spread& spread) {
+    std::vector<double> sums((weights.size() + kChunkVectors - 1) / kChunkVectors, 0.0);
+    spread_items(weights.size(), spread, [&](std::size_t begin, std::size_t end) {
+        double sum = 0.0;
+        for (std::size_t s = begin; s < end; ++s) sum += weights[s];
+        sums[begin / kChunkVectors] = sum;
+    });
+    double total = 0.0;
+    for (const double sum : sums) total += sum;
+    return total;
+}
+
 // Scales weights to sum 1; false when they sum to 0.
-bool normalise(std::span<double> weights) {
-    double sum = 0.0;
-    for (const double w : weights) sum += w;
+bool normalise(std::span<double> weights, const Spread& spread) {
+    const double sum = total_of(weights, spread);
     if (!(sum > 0.0)) return false;
     const double scale = 1.0 / sum;
-    for (double& w : weights) w *= scale;
+    spread_items(weights.size(), spread, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t s = begin; s < end; ++s) weights[s] *= scale;
+    });
     return true;
 }
 
@@ -154,20 +189,21 @@ bool normalise(std::span<double> weights) {
 // pairs of the person at each place of the order, with those before, depend on the bits up to
 // that person's only, so the posterior is summed over the later bits, place by place, as the
 // walk goes up the order.
-std::vector<IbdSharing> pair_sharing(Walk& walk, std::span<const double> forward,
+std::vector<IbdSharing> pair_sharing(const Walk& walk, std::span<const double> forward,
                                      std::span<const double> backward,
                                      std::vector<double>& marginal) {
     const InheritanceSpace& space = walk.space();
+    const Spread& spread = walk.spread();
     const std::span<const int> order = space.order();
     const std::size_t n = order.size();
     std::vector<IbdSharing> sums(n * (n + 1) / 2, IbdSharing{});
-    double total = 0.0;
-    for (std::size_t s = 0; s < forward.size(); ++s) {
-        marginal[s] = forward[s] * backward[s];
-        total += marginal[s];
-    }
+    spread_items(forward.size(), spread, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t s = begin; s < end; ++s) marginal[s] = forward[s] * backward[s];
+    });
+    const double total = total_of(marginal, spread);
     std::size_t size = forward.size();
     std::vector<std::array<std::size_t, 3>> pairs;  // first, last, index into sums
+    std::vector<std::vector<IbdSharing>> chunk_sums;
     for (std::size_t place = n; place-- > 0;) {
         // The pair's first member is the earlier by position.
         const auto second = static_cast<std::size_t>(order[place]);
@@ -178,21 +214,38 @@ std::vector<IbdSharing> pair_sharing(Walk& walk, std::span<const double> forward
             const std::size_t last = std::max(other, second);
             pairs.push_back({first, last, last * (last + 1) / 2 + first});
         }
-        for (std::uint64_t r = 0; r < size; ++r) {
-            const double w = marginal[r];
-            if (w == 0.0) continue;
-            const std::span<const GeneLabels> genes = walk.labels(r);
-            for (const auto& [first, last, index] : pairs) {
-                const GeneLabels& g1 = genes[first];
-                const GeneLabels& g2 = genes[last];
-                const int shared = (g1[0] == g2[0] || g1[0] == g2[1]) +
-                                   (g1[1] != -1 && (g1[1] == g2[0] || g1[1] == g2[1]));
-                sums[index][shared] += w;
+        chunk_sums.assign((size + kChunkVectors - 1) / kChunkVectors,
+                          std::vector<IbdSharing>(pairs.size(), IbdSharing{}));
+        spread_items(size, spread, [&](std::size_t begin, std::size_t end) {
+            std::vector<IbdSharing>& local = chunk_sums[begin / kChunkVectors];
+            std::vector<GeneLabels> buffer;
+            for (std::uint64_t r = begin; r < end; ++r) {
+                const double w = marginal[r];
+                if (w == 0.0) continue;
+                const std::span<const GeneLabels> genes = walk.labels(r, buffer);
+                for (std::size_t p = 0; p < pairs.size(); ++p) {
+                    const GeneLabels& g1 = genes[pairs[p][0]];
+                    const GeneLabels& g2 = genes[pairs[p][1]];
+                    const int shared = (g1[0] == g2[0] || g1[0] == g2[1]) +
+                                       (g1[1] != -1 && (g1[1] == g2[0] || g1[1] == g2[1]));
+                    local[p][shared] += w;
+                }
+            }
+        });
+        for (const std::vector<IbdSharing>& local : chunk_sums) {
+            for (std::size_t p = 0; p < pairs.size(); ++p) {
+                for (int k = 0; k < 3; ++k) sums[pairs[p][2]][k] += local[p][k];
             }
         }
         if (place == 0) break;
         const std::size_t smaller = std::size_t{1} << space.bits_through(place - 1);
-        for (std::size_t r = smaller; r < size; ++r) marginal[r % smaller] += marginal[r];
+        spread_items(smaller, spread, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) {
+                for (std::size_t at = r + smaller; at < size; at += smaller) {
+                    marginal[r] += marginal[at];
+                }
+            }
+        });
         size = smaller;
     }
     for (IbdSharing& s : sums) {
@@ -205,9 +258,9 @@ std::vector<IbdSharing> pair_sharing(Walk& walk, std::span<const double> forward
 int first_inconsistent(Walk& walk, std::span<const MultipointLocus> loci) {
     std::vector<double> forward(walk.space().states(), 1.0);
     for (std::size_t k = 0; k < loci.size(); ++k) {
-        if (k > 0) walk.space().transition(forward, loci[k].theta);
+        if (k > 0) walk.space().transition(forward, loci[k].theta, walk.spread());
         walk.emit(forward, k);
-        if (!normalise(forward)) return static_cast<int>(k);
+        if (!normalise(forward, walk.spread())) return static_cast<int>(k);
     }
     return -1;
 }
@@ -223,8 +276,8 @@ MultipointSize multipoint_size(std::span<const IbdPerson> persons, bool x_linked
 
 MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_linked,
                                     std::span<const MultipointMarker> markers,
-                                    std::span<const MultipointLocus> loci) {
-    Walk walk(persons, x_linked, markers, loci);
+                                    std::span<const MultipointLocus> loci, const Spread& spread) {
+    Walk walk(persons, x_linked, markers, loci, spread);
     const std::size_t states = walk.space().states();
     const std::size_t count = loci.size();
     const std::size_t block = block_length(walk.space().bits(), count);
@@ -242,7 +295,7 @@ MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_l
         }
         if (k == 0) break;
         walk.step_back(backward, earlier, k);
-        if (!normalise(earlier)) return {{}, first_inconsistent(walk, loci)};
+        if (!normalise(earlier, spread)) return {{}, first_inconsistent(walk, loci)};
         backward.swap(earlier);
     }
     backward = {};
@@ -256,17 +309,17 @@ MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_l
             in_block[end - 1 - start].assign(states, 1.0);
             if (end < count) {
                 walk.step_back(checkpoints[end / block], in_block[end - 1 - start], end);
-                normalise(in_block[end - 1 - start]);
+                normalise(in_block[end - 1 - start], spread);
             }
             for (std::size_t k = end - 1; k > start; --k) {
                 walk.step_back(in_block[k - start], in_block[k - 1 - start], k);
-                normalise(in_block[k - 1 - start]);
+                normalise(in_block[k - 1 - start], spread);
             }
         }
         for (std::size_t k = start; k < end; ++k) {
-            if (k > 0) walk.space().transition(forward, loci[k].theta);
+            if (k > 0) walk.space().transition(forward, loci[k].theta, spread);
             walk.emit(forward, k);
-            if (!normalise(forward)) return {{}, static_cast<int>(k)};
+            if (!normalise(forward, spread)) return {{}, static_cast<int>(k)};
             if (loci[k].reported) {
                 result.sharing.push_back(
                     pair_sharing(walk, forward, in_block[k - start], marginal));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ibd_engine.h"
+#include "inheritance_vectors.h"
 
 namespace pedigree {
 
@@ -49,9 +50,11 @@ struct MultipointResult {
 MultipointSize multipoint_size(std::span<const IbdPerson> persons, bool x_linked, std::size_t loci);
 
 /// The multipoint sharing of every pair of persons (as multipoint_size asks) at the reported
-/// loci. Its size must have been checked: bits below kMaxInheritanceBits.
+/// loci, the loops over the vectors run through spread (the values do not depend on it). Its
+/// size must have been checked: bits below kMaxInheritanceBits.
 MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_linked,
                                     std::span<const MultipointMarker> markers,
-                                    std::span<const MultipointLocus> loci);
+                                    std::span<const MultipointLocus> loci,
+                                    const Spread& spread = {});
 
 }  // namespace pedigree

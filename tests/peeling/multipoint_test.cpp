@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "map_function.h"
@@ -301,3 +303,55 @@ TEST(MapFunction, HaldaneAndKosambi) {
 }
 
 }  // namespace
+
+// A sibship of ten (18 free bits, four chunks of vectors) takes the chunked sums; run on
+// threads, every bit of the values is the same, and at one marker they are the peel's.
+TEST(Multipoint, ChunksOnThreadsChangeNoBit) {
+    std::vector<IbdPerson> persons = {founder(true), founder(false)};
+    for (int k = 0; k < 10; ++k) persons.push_back(child(0, 1, k % 2 == 0));
+    const std::vector<double> three = {0.2, 0.3, 0.5};
+    std::vector<MultipointMarker> markers(2);
+    for (int m = 0; m < 2; ++m) {
+        markers[m].frequencies = three;
+        markers[m].alleles.push_back({0, 0});
+        markers[m].alleles.push_back(m == 0 ? std::array<int, 2>{1, 2} : std::array<int, 2>{0, 0});
+        for (int k = 0; k < 10; ++k) {
+            markers[m].alleles.push_back(m == 1 && k % 3 == 0 ? std::array<int, 2>{0, 0}
+                                                              : std::array<int, 2>{1 + k % 2, 3});
+        }
+    }
+    const std::vector<MultipointLocus> loci = at_markers({0.0, 0.08});
+    const pedigree::Spread on_threads = [](std::size_t count,
+                                           const std::function<void(std::size_t)>& task) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::size_t k = t; k < count; k += 3) task(k);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+    };
+    const pedigree::MultipointResult one =
+        pedigree::multipoint_sharing(persons, false, markers, loci);
+    const pedigree::MultipointResult many =
+        pedigree::multipoint_sharing(persons, false, markers, loci, on_threads);
+    ASSERT_EQ(one.inconsistent, -1);
+    EXPECT_EQ(one.sharing, many.sharing);
+
+    std::vector<IbdPerson> typed = persons;
+    for (std::size_t i = 0; i < typed.size(); ++i) typed[i].alleles = markers[0].alleles[i];
+    const auto model = pedigree::prepare_model(typed, three, false);
+    ASSERT_TRUE(std::holds_alternative<pedigree::IbdModel>(model));
+    const pedigree::MultipointResult single = pedigree::multipoint_sharing(
+        persons, false, std::vector<MultipointMarker>{markers[0]}, at_markers({0.0}), on_threads);
+    for (std::size_t second = 0; second < persons.size(); ++second) {
+        const std::vector<IbdSharing> with =
+            pedigree::sharing_with(std::get<pedigree::IbdModel>(model), static_cast<int>(second));
+        for (std::size_t first = 0; first < second; ++first) {
+            for (int s = 0; s < 3; ++s) {
+                EXPECT_NEAR(single.sharing[0][second * (second + 1) / 2 + first][s], with[first][s],
+                            1e-9);
+            }
+        }
+    }
+}
