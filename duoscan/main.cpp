@@ -59,7 +59,7 @@ int scan(const Options& options) {
         }
         multipoint = std::move(std::get<MultipointPlan>(planned));
     }
-    Progress progress(options.quiet);
+    Progress progress(options.quiet, multipoint ? "family-chromosomes" : "family-markers");
     OutputSet outputs(options.prefix, options.solar, study,
                       multipoint ? std::span<const readers::StudyMarker>(multipoint->loci)
                                  : std::span<const readers::StudyMarker>());
