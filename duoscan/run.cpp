@@ -20,8 +20,11 @@ namespace duoscan {
 
 namespace {
 
-// Families whose rows may wait for the writer at once, by thread.
+// Families whose rows may wait for the writer at once, by thread; more in a multipoint run,
+// whose tasks are whole chromosomes of very different sizes, so that a large family being
+// written leaves the threads families to go on with.
 constexpr std::size_t kFamiliesPerThread = 1;
+constexpr std::size_t kMultipointFamiliesPerThread = 8;
 constexpr std::chrono::milliseconds kWait(100);
 
 struct FamilyWork {
@@ -43,7 +46,9 @@ class Scan {
                                                              : study.markers.size()),
           per_family_(multipoint != nullptr ? multipoint->chromosomes.size() : markers_),
           total_(study.families.size() * per_family_),
-          window_(kFamiliesPerThread * static_cast<std::size_t>(threads) + 1),
+          window_((multipoint != nullptr ? kMultipointFamiliesPerThread : kFamiliesPerThread) *
+                      static_cast<std::size_t>(threads) +
+                  1),
           inner_(std::max<std::size_t>(
               1, static_cast<std::size_t>(threads) / std::max<std::size_t>(total_, 1))),
           work_(study.families.size()) {}
