@@ -113,6 +113,8 @@ InheritanceSpace::InheritanceSpace(std::span<const IbdPerson> persons, bool x_li
                 continue;
             }
             source.parent = parent;
+            // A space past 64 bits is only counted, never walked: its masks stay short.
+            const std::uint64_t bit = bits_ < 64 ? std::uint64_t{1} << bits_ : 0;
             if (founder_[parent] && !hemizygous(parent)) {
                 // The first meiosis from a founder is fixed: the labels of its genes are free.
                 if (group_of[parent] == -1) {
@@ -120,9 +122,9 @@ InheritanceSpace::InheritanceSpace(std::span<const IbdPerson> persons, bool x_li
                     groups_.push_back(0);
                     continue;
                 }
-                groups_[group_of[parent]] |= std::uint64_t{1} << bits_;
+                groups_[group_of[parent]] |= bit;
             }
-            meioses_of_[i] |= std::uint64_t{1} << bits_;
+            meioses_of_[i] |= bit;
             source.bit = bits_++;
         }
         bits_through_.push_back(bits_);

@@ -355,3 +355,17 @@ TEST(Multipoint, ChunksOnThreadsChangeNoBit) {
         }
     }
 }
+
+// The size is counted as the bits of the space, 2 a non-founder (1 on the X) less 1 a founder
+// with children, even far past what the engine walks.
+TEST(Multipoint, SizeCountsTheBits) {
+    std::vector<IbdPerson> persons = {founder(true), founder(false), founder(true)};
+    for (int k = 0; k < 40; ++k) persons.push_back(child(0, 1, k % 2 == 0));
+    persons.push_back(child(2, 4, false));
+    EXPECT_EQ(pedigree::multipoint_size(persons, false, 10).bits, 2 * 41 - 3);
+    EXPECT_EQ(pedigree::multipoint_size(persons, true, 10).bits, 41 - 1);
+    const pedigree::MultipointSize small = pedigree::multipoint_size(
+        std::vector<IbdPerson>{founder(true), founder(false), child(0, 1, true)}, false, 1);
+    EXPECT_EQ(small.bits, 0);
+    EXPECT_GT(small.bytes, 0.0);
+}
