@@ -165,9 +165,14 @@ class Walk {
 double total_of(std::span<const double> weights, const Spread& spread) {
     std::vector<double> sums((weights.size() + kChunkVectors - 1) / kChunkVectors, 0.0);
     spread_items(weights.size(), spread, [&](std::size_t begin, std::size_t end) {
-        double sum = 0.0;
-        for (std::size_t s = begin; s < end; ++s) sum += weights[s];
-        sums[begin / kChunkVectors] = sum;
+        // Four running sums, which the processor adds side by side.
+        std::array<double, 4> sum{};
+        std::size_t s = begin;
+        for (; s + 4 <= end; s += 4) {
+            for (std::size_t k = 0; k < 4; ++k) sum[k] += weights[s + k];
+        }
+        for (; s < end; ++s) sum[0] += weights[s];
+        sums[begin / kChunkVectors] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
     });
     double total = 0.0;
     for (const double sum : sums) total += sum;
@@ -188,10 +193,12 @@ bool normalise(std::span<double> weights, const Spread& spread) {
 // The sharing of every pair under the posterior of the vectors, forward times backward. The
 // pairs of the person at each place of the order, with those before, depend on the bits up to
 // that person's only, so the posterior is summed over the later bits, place by place, as the
-// walk goes up the order.
+// walk goes up the order. The pairs that fixed (by pair index) gives a value are not counted:
+// they share the same in every vector.
 std::vector<IbdSharing> pair_sharing(const Walk& walk, std::span<const double> forward,
                                      std::span<const double> backward,
-                                     std::vector<double>& marginal) {
+                                     std::vector<double>& marginal,
+                                     std::span<const std::optional<IbdSharing>> fixed = {}) {
     const InheritanceSpace& space = walk.space();
     const Spread& spread = walk.spread();
     const std::span<const int> order = space.order();
@@ -212,7 +219,9 @@ std::vector<IbdSharing> pair_sharing(const Walk& walk, std::span<const double> f
             const auto other = static_cast<std::size_t>(order[before]);
             const std::size_t first = std::min(other, second);
             const std::size_t last = std::max(other, second);
-            pairs.push_back({first, last, last * (last + 1) / 2 + first});
+            const std::size_t index = last * (last + 1) / 2 + first;
+            if (!fixed.empty() && fixed[index]) continue;
+            pairs.push_back({first, last, index});
         }
         chunk_sums.assign((size + kChunkVectors - 1) / kChunkVectors,
                           std::vector<IbdSharing>(pairs.size(), IbdSharing{}));
@@ -248,8 +257,12 @@ std::vector<IbdSharing> pair_sharing(const Walk& walk, std::span<const double> f
         });
         size = smaller;
     }
-    for (IbdSharing& s : sums) {
-        for (double& p : s) p /= total;
+    for (std::size_t index = 0; index < sums.size(); ++index) {
+        if (!fixed.empty() && fixed[index]) {
+            sums[index] = *fixed[index];
+            continue;
+        }
+        for (double& p : sums[index]) p /= total;
     }
     return sums;
 }
@@ -302,6 +315,19 @@ MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_l
     MultipointResult result;
     std::vector<double> forward(states, 1.0);
     std::vector<double>& marginal = earlier;
+    // A pair whose count is the same in every vector (a person with themself, a parent and
+    // child outside inbreeding, persons unrelated) has it at every locus.
+    std::vector<std::optional<IbdSharing>> fixed;
+    for (const IbdSharing& prior : pair_sharing(walk, forward, forward, marginal)) {
+        const int zeros = (prior[0] == 0.0) + (prior[1] == 0.0) + (prior[2] == 0.0);
+        if (zeros == 2) {
+            IbdSharing one{};
+            one[prior[1] != 0.0 ? 1 : prior[2] != 0.0 ? 2 : 0] = 1.0;
+            fixed.emplace_back(one);
+        } else {
+            fixed.emplace_back();
+        }
+    }
     for (std::size_t start = 0; start < count; start += block) {
         const std::size_t end = std::min(start + block, count);
         if (start > 0) {
@@ -322,7 +348,7 @@ MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_l
             if (!normalise(forward, spread)) return {{}, static_cast<int>(k)};
             if (loci[k].reported) {
                 result.sharing.push_back(
-                    pair_sharing(walk, forward, in_block[k - start], marginal));
+                    pair_sharing(walk, forward, in_block[k - start], marginal, fixed));
             }
         }
     }
