@@ -1,8 +1,8 @@
 // Multipoint IBD: the sharing of every pair of a pedigree at every locus of a chromosome given
 // all of its markers jointly, by the Lander-Green hidden Markov model over the inheritance
-// vectors (inheritance_vectors.h). The forward-backward walk keeps checkpoints of the backward
-// weights, about twice the square root of the loci, rather than every locus's. It reads no file
-// and writes none.
+// vectors (inheritance_vectors.h). The forward-backward walk keeps every locus's backward
+// weights when they are small, else checkpoints, one for each block of about the square root
+// of the loci, each block computed again on the way forward. It reads no file and writes none.
 #pragma once
 
 #include <array>
