@@ -369,3 +369,33 @@ TEST(Multipoint, SizeCountsTheBits) {
     EXPECT_EQ(small.bits, 0);
     EXPECT_GT(small.bytes, 0.0);
 }
+
+// A sibship of eleven (20 bits) is past the labels the walk keeps: decoded vector by vector,
+// the values are still the peel's.
+TEST(Multipoint, LabelsDecodedWhenNotKept) {
+    std::vector<IbdPerson> persons = {founder(true), founder(false)};
+    for (int k = 0; k < 11; ++k) persons.push_back(child(0, 1, k % 2 == 0));
+    const std::vector<double> three = {0.2, 0.3, 0.5};
+    MultipointMarker marker{{{1, 2}, {0, 0}}, three};
+    for (int k = 0; k < 11; ++k) {
+        marker.alleles.push_back(k % 4 == 3 ? std::array<int, 2>{0, 0}
+                                            : std::array<int, 2>{1 + k % 2, k % 3 == 0 ? 1 : 3});
+    }
+    std::vector<IbdPerson> typed = persons;
+    for (std::size_t i = 0; i < typed.size(); ++i) typed[i].alleles = marker.alleles[i];
+    const auto model = pedigree::prepare_model(typed, three, false);
+    ASSERT_TRUE(std::holds_alternative<pedigree::IbdModel>(model));
+    const pedigree::MultipointResult result = pedigree::multipoint_sharing(
+        persons, false, std::vector<MultipointMarker>{marker}, at_markers({0.0}));
+    ASSERT_EQ(result.inconsistent, -1);
+    for (std::size_t second = 0; second < persons.size(); ++second) {
+        const std::vector<IbdSharing> with =
+            pedigree::sharing_with(std::get<pedigree::IbdModel>(model), static_cast<int>(second));
+        for (std::size_t first = 0; first < second; ++first) {
+            for (int s = 0; s < 3; ++s) {
+                EXPECT_NEAR(result.sharing[0][second * (second + 1) / 2 + first][s], with[first][s],
+                            1e-9);
+            }
+        }
+    }
+}
