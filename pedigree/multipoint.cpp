@@ -12,31 +12,55 @@ namespace pedigree {
 namespace {
 
 // Backward weights of every locus are kept when they take no more than this; past it, the
-// walk keeps checkpoints and computes each block's again.
+// walk keeps levels of checkpoints, as few as keep it under kWalkBytes.
 constexpr double kKeptBackwardBytes = 256.0 * 1024 * 1024;
+constexpr double kWalkBytes = 2.5e9;
+constexpr int kMostLevels = 4;
 // Gene labels of every vector are kept when there are no more than this many.
 constexpr std::uint64_t kKeptLabels = std::uint64_t{1} << 23;
 // The emissions of the markers are kept, one value a vector of their typed persons' meioses,
 // up to this many values.
 constexpr std::size_t kKeptEmissions = std::size_t{1} << 23;
-// Weights besides the backward ones: forward, the step's and the emission's scratch, the
-// pairs' marginal.
+// Weights besides the backward ones: forward, the emission's scratch, the pairs' marginal and
+// the running backward weights.
 constexpr std::size_t kWorkVectors = 4;
 
-// Loci a block of the forward walk holds the backward weights of: all when they fit, else
-// about the square root of the loci, with one checkpoint a block.
-std::size_t block_length(int bits, std::size_t loci) {
-    if (std::ldexp(static_cast<double>(loci * sizeof(double)), bits) <= kKeptBackwardBytes) {
-        return std::max<std::size_t>(loci, 1);
+// How the walk holds the backward weights: each of `levels` levels splits its range of loci
+// into `fanout` pieces, whose first loci's weights it keeps as checkpoints, and the ranges
+// left at the bottom have all their loci's weights held. Each level costs one more backward
+// pass over its range.
+struct HoldingPlan {
+    int levels = 0;
+    std::size_t fanout = 1;
+    std::size_t vectors = 0;  // held at most at once
+};
+
+HoldingPlan holding_plan_of(int levels, std::size_t loci) {
+    HoldingPlan plan;
+    plan.levels = levels;
+    if (levels > 0) {
+        const double root = std::pow(static_cast<double>(loci), 1.0 / (levels + 1));
+        plan.fanout = std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(root)));
     }
-    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::sqrt(loci))));
+    std::size_t bottom = loci;
+    for (int l = 0; l < levels; ++l) bottom = (bottom + plan.fanout - 1) / plan.fanout;
+    plan.vectors = static_cast<std::size_t>(levels) * (plan.fanout - 1) +
+                   std::max<std::size_t>(bottom, 1) + kWorkVectors;
+    return plan;
 }
 
-// The vectors the walk holds at once.
-std::size_t vectors_held(int bits, std::size_t loci) {
-    const std::size_t block = block_length(bits, loci);
-    const std::size_t checkpoints = block >= loci ? 0 : (loci + block - 1) / block;
-    return checkpoints + block + kWorkVectors;
+// The fewest levels that hold the backward weights of vectors of bits within their limit,
+// else those that hold the fewest vectors.
+HoldingPlan holding_plan(int bits, std::size_t loci) {
+    const double vector = std::ldexp(static_cast<double>(sizeof(double)), bits);
+    HoldingPlan least;
+    for (int levels = 0; levels <= kMostLevels; ++levels) {
+        const HoldingPlan plan = holding_plan_of(levels, loci);
+        const double limit = levels == 0 ? kKeptBackwardBytes : kWalkBytes;
+        if (static_cast<double>(plan.vectors - kWorkVectors) * vector <= limit) return plan;
+        if (levels == 0 || plan.vectors < least.vectors) least = plan;
+    }
+    return least;
 }
 
 // The vectors whose bits are the first count subsets of mask in increasing order start at
@@ -278,81 +302,136 @@ int first_inconsistent(Walk& walk, std::span<const MultipointLocus> loci) {
     return -1;
 }
 
+// The forward walk over the loci in order, with the backward weights that each locus needs
+// computed from checkpoints as the holding plan says.
+class ForwardBackward {
+  public:
+    ForwardBackward(Walk& walk, std::span<const MultipointLocus> loci, const HoldingPlan& plan)
+        : walk_(walk),
+          loci_(loci),
+          plan_(plan),
+          states_(walk.space().states()),
+          forward_(states_, 1.0),
+          marginal_(states_) {
+        // A pair whose count is the same in every vector (a person with themself, a parent
+        // and child outside inbreeding, persons unrelated) has it at every locus.
+        for (const IbdSharing& prior : pair_sharing(walk_, forward_, forward_, marginal_)) {
+            const int zeros = (prior[0] == 0.0) + (prior[1] == 0.0) + (prior[2] == 0.0);
+            std::optional<IbdSharing>& fixed = fixed_.emplace_back();
+            if (zeros == 2) {
+                fixed.emplace();
+                (*fixed)[prior[1] != 0.0 ? 1 : prior[2] != 0.0 ? 2 : 0] = 1.0;
+            }
+        }
+    }
+
+    // The walk of every locus: the sharing at those reported, or the first inconsistent one.
+    MultipointResult run() {
+        if (!walk_range(0, loci_.size(), nullptr, plan_.levels)) {
+            return {{}, failed_forward_ >= 0 ? failed_forward_ : first_inconsistent(walk_, loci_)};
+        }
+        return std::move(result_);
+    }
+
+  private:
+    // The backward weights of locus k - 1 from those of locus k (after, or 1 past the last).
+    bool step(const std::vector<double>* after, std::size_t k, std::vector<double>& into) {
+        into.resize(states_);
+        if (after == nullptr) {
+            std::fill(into.begin(), into.end(), 1.0);
+            return true;
+        }
+        walk_.step_back(*after, into, k);
+        return normalise(into, walk_.spread());
+    }
+
+    // Walks loci begin to end: after holds the backward weights of locus end (none past the
+    // last), the forward weights those of locus begin - 1.
+    bool walk_range(std::size_t begin, std::size_t end, const std::vector<double>* after,
+                    int levels) {
+        const std::size_t count = end - begin;
+        if (levels == 0 || count <= 1) {
+            std::vector<std::vector<double>> held(count);
+            if (!step(after, end, held[count - 1])) return false;
+            for (std::size_t k = end - 1; k > begin; --k) {
+                if (!step(&held[k - begin], k, held[k - 1 - begin])) return false;
+            }
+            for (std::size_t k = begin; k < end; ++k) {
+                if (!forward_step(k, held[k - begin])) return false;
+                held[k - begin] = {};
+            }
+            return true;
+        }
+        const std::size_t piece = (count + plan_.fanout - 1) / plan_.fanout;
+        std::vector<std::size_t> starts;
+        for (std::size_t at = begin; at < end; at += piece) starts.push_back(at);
+        std::vector<std::vector<double>> checkpoints(starts.size());
+        {
+            // From locus end - 1 down to the second piece's first, keeping the pieces' firsts;
+            // count > 1 and fanout > 1 make at least two pieces.
+            std::vector<double> running;
+            std::vector<double> earlier;
+            if (!step(after, end, running)) return false;
+            for (std::size_t k = end - 1;; --k) {
+                const std::size_t at = (k - begin) / piece;
+                if (at > 0 && k == starts[at]) checkpoints[at] = running;
+                if (k == starts[1]) break;
+                if (!step(&running, k, earlier)) return false;
+                running.swap(earlier);
+            }
+        }
+        for (std::size_t at = 0; at < starts.size(); ++at) {
+            const std::size_t stop = at + 1 < starts.size() ? starts[at + 1] : end;
+            const std::vector<double>* next = at + 1 < starts.size() ? &checkpoints[at + 1] : after;
+            if (!walk_range(starts[at], stop, next, levels - 1)) return false;
+            if (at + 1 < starts.size()) checkpoints[at + 1] = {};
+        }
+        return true;
+    }
+
+    // Carries the forward weights to locus k and counts its pairs when it is reported.
+    bool forward_step(std::size_t k, const std::vector<double>& backward) {
+        if (k > 0) walk_.space().transition(forward_, loci_[k].theta, walk_.spread());
+        walk_.emit(forward_, k);
+        if (!normalise(forward_, walk_.spread())) {
+            failed_forward_ = static_cast<int>(k);
+            return false;
+        }
+        if (loci_[k].reported) {
+            result_.sharing.push_back(pair_sharing(walk_, forward_, backward, marginal_, fixed_));
+        }
+        return true;
+    }
+
+    Walk& walk_;
+    std::span<const MultipointLocus> loci_;
+    HoldingPlan plan_;
+    std::size_t states_;
+    std::vector<double> forward_;
+    std::vector<double> marginal_;
+    std::vector<std::optional<IbdSharing>> fixed_;
+    MultipointResult result_;
+    int failed_forward_ = -1;
+};
+
 }  // namespace
 
 MultipointSize multipoint_size(std::span<const IbdPerson> persons, bool x_linked,
                                std::size_t loci) {
     const InheritanceSpace space(persons, x_linked);
-    const double vectors = static_cast<double>(vectors_held(space.bits(), loci));
+    const double vectors = static_cast<double>(holding_plan(space.bits(), loci).vectors);
     return {space.bits(), std::ldexp(vectors * sizeof(double), space.bits())};
 }
 
 MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_linked,
                                     std::span<const MultipointMarker> markers,
-                                    std::span<const MultipointLocus> loci, const Spread& spread) {
+                                    std::span<const MultipointLocus> loci, const Spread& spread,
+                                    int levels) {
     Walk walk(persons, x_linked, markers, loci, spread);
-    const std::size_t states = walk.space().states();
-    const std::size_t count = loci.size();
-    const std::size_t block = block_length(walk.space().bits(), count);
-    // The backward weights of the first block's loci, and of the loci that start the others,
-    // from the last locus down.
-    std::vector<std::vector<double>> checkpoints((count + block - 1) / block);
-    std::vector<std::vector<double>> in_block(block);
-    std::vector<double> backward(states, 1.0);
-    std::vector<double> earlier(states);
-    for (std::size_t k = count; k-- > 0;) {
-        if (k < block) {
-            in_block[k] = backward;
-        } else if (k % block == 0) {
-            checkpoints[k / block] = backward;
-        }
-        if (k == 0) break;
-        walk.step_back(backward, earlier, k);
-        if (!normalise(earlier, spread)) return {{}, first_inconsistent(walk, loci)};
-        backward.swap(earlier);
-    }
-    backward = {};
-    MultipointResult result;
-    std::vector<double> forward(states, 1.0);
-    std::vector<double>& marginal = earlier;
-    // A pair whose count is the same in every vector (a person with themself, a parent and
-    // child outside inbreeding, persons unrelated) has it at every locus.
-    std::vector<std::optional<IbdSharing>> fixed;
-    for (const IbdSharing& prior : pair_sharing(walk, forward, forward, marginal)) {
-        const int zeros = (prior[0] == 0.0) + (prior[1] == 0.0) + (prior[2] == 0.0);
-        if (zeros == 2) {
-            IbdSharing one{};
-            one[prior[1] != 0.0 ? 1 : prior[2] != 0.0 ? 2 : 0] = 1.0;
-            fixed.emplace_back(one);
-        } else {
-            fixed.emplace_back();
-        }
-    }
-    for (std::size_t start = 0; start < count; start += block) {
-        const std::size_t end = std::min(start + block, count);
-        if (start > 0) {
-            // The block's backward weights again, from the checkpoint after it.
-            in_block[end - 1 - start].assign(states, 1.0);
-            if (end < count) {
-                walk.step_back(checkpoints[end / block], in_block[end - 1 - start], end);
-                normalise(in_block[end - 1 - start], spread);
-            }
-            for (std::size_t k = end - 1; k > start; --k) {
-                walk.step_back(in_block[k - start], in_block[k - 1 - start], k);
-                normalise(in_block[k - 1 - start], spread);
-            }
-        }
-        for (std::size_t k = start; k < end; ++k) {
-            if (k > 0) walk.space().transition(forward, loci[k].theta, spread);
-            walk.emit(forward, k);
-            if (!normalise(forward, spread)) return {{}, static_cast<int>(k)};
-            if (loci[k].reported) {
-                result.sharing.push_back(
-                    pair_sharing(walk, forward, in_block[k - start], marginal, fixed));
-            }
-        }
-    }
-    return result;
+    HoldingPlan plan = holding_plan(walk.space().bits(), loci.size());
+    if (levels >= 0) plan = holding_plan_of(levels, loci.size());
+    ForwardBackward walker(walk, loci, plan);
+    return walker.run();
 }
 
 }  // namespace pedigree

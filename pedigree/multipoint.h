@@ -1,8 +1,9 @@
 // Multipoint IBD: the sharing of every pair of a pedigree at every locus of a chromosome given
 // all of its markers jointly, by the Lander-Green hidden Markov model over the inheritance
 // vectors (inheritance_vectors.h). The forward-backward walk keeps every locus's backward
-// weights when they are small, else checkpoints, one for each block of about the square root
-// of the loci, each block computed again on the way forward. It reads no file and writes none.
+// weights when they are small, else levels of checkpoints (each level splitting its range of
+// loci into pieces, each piece computed again on the way forward), as few as keep the memory
+// within bounds. It reads no file and writes none.
 #pragma once
 
 #include <array>
@@ -51,10 +52,11 @@ MultipointSize multipoint_size(std::span<const IbdPerson> persons, bool x_linked
 
 /// The multipoint sharing of every pair of persons (as multipoint_size asks) at the reported
 /// loci, the loops over the vectors run through spread (the values do not depend on it). Its
-/// size must have been checked: bits below kMaxInheritanceBits.
+/// size must have been checked: bits below kMaxInheritanceBits. levels, when not negative,
+/// sets the levels of checkpoints that otherwise the memory chooses; no value depends on it.
 MultipointResult multipoint_sharing(std::span<const IbdPerson> persons, bool x_linked,
                                     std::span<const MultipointMarker> markers,
                                     std::span<const MultipointLocus> loci,
-                                    const Spread& spread = {});
+                                    const Spread& spread = {}, int levels = -1);
 
 }  // namespace pedigree

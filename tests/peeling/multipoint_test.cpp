@@ -399,3 +399,30 @@ TEST(Multipoint, LabelsDecodedWhenNotKept) {
         }
     }
 }
+
+// The backward weights held at levels of checkpoints are computed again by the same steps:
+// every level gives the same values, bit for bit.
+TEST(Multipoint, CheckpointLevelsChangeNoBit) {
+    for (const Case& c : cases()) {
+        const pedigree::MultipointResult all =
+            pedigree::multipoint_sharing(c.persons, c.x, c.markers, c.loci, {}, 0);
+        for (int levels = 1; levels <= 4; ++levels) {
+            EXPECT_EQ(
+                pedigree::multipoint_sharing(c.persons, c.x, c.markers, c.loci, {}, levels).sharing,
+                all.sharing)
+                << c.name << ", " << levels << " levels";
+        }
+    }
+    std::vector<MultipointLocus> many;
+    for (int k = 0; k < 30; ++k) many.push_back({k == 0 ? 0.0 : 0.02, k % 3, true});
+    const std::vector<Case> all_cases = cases();
+    const Case& c = all_cases[1];
+    const pedigree::MultipointResult all =
+        pedigree::multipoint_sharing(c.persons, c.x, c.markers, many, {}, 0);
+    ASSERT_EQ(all.sharing.size(), 30u);
+    for (int levels = 1; levels <= 4; ++levels) {
+        EXPECT_EQ(pedigree::multipoint_sharing(c.persons, c.x, c.markers, many, {}, levels).sharing,
+                  all.sharing)
+            << levels << " levels";
+    }
+}
