@@ -14,7 +14,7 @@ namespace {
 // Backward weights of every locus are kept when they take no more than this; past it, the
 // walk keeps levels of checkpoints, as few as keep it under kWalkBytes.
 constexpr double kKeptBackwardBytes = 256.0 * 1024 * 1024;
-constexpr double kWalkBytes = 2.5e9;
+constexpr double kWalkBytes = 2e9;
 constexpr int kMostLevels = 4;
 // Gene labels of every vector are kept when there are no more than this many.
 constexpr std::uint64_t kKeptLabels = std::uint64_t{1} << 23;
