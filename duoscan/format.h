@@ -19,6 +19,8 @@ struct Chunk {
     std::string left_out;   ///< "family F, marker M: why" when the family is left out
     std::size_t rows = 0;   ///< the rows written
     bool computed = false;  ///< the rows hold the marker's values, not the pedigree's alone
+    /// left_out notes a family the multipoint engine left out, its rows written all the same
+    bool beyond_budget = false;
 };
 
 /// The header lines of PREFIX.ibd, PREFIX.kin and PREFIX.tsv.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "multipoint_scan.h"
 #include "options.h"
 #include "outputs.h"
 #include "program_frame.h"
@@ -22,6 +23,21 @@
 namespace {
 
 using namespace duoscan;
+
+// The multipoint run the options ask for; PLINK's map gives base pairs, taken at 1 cM a megabase.
+MultipointRequest multipoint_request(const Options& options) {
+    MultipointRequest request;
+    request.grid = options.grid;
+    if (options.kosambi) request.function = pedigree::MapFunction::kKosambi;
+    if (options.layout == readers::Layout::kPlink) {
+        request.centimorgans_per_unit = 1e-6;
+        std::fprintf(stderr,
+                     "duoscan: warning: %s.map: positions in base pairs taken as 1 cM a "
+                     "megabase\n",
+                     options.plink.c_str());
+    }
+    return request;
+}
 
 std::string counted(std::size_t count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
@@ -76,26 +92,43 @@ int scan(const Options& options, const std::string& command) {
         std::fprintf(stderr, "duoscan: %s\n", problem.c_str());
         return 1;
     }
-    Progress progress(options.quiet);
+    std::optional<MultipointPlan> multipoint;
+    if (options.multipoint) {
+        std::variant<MultipointPlan, std::string> planned =
+            plan_multipoint(study, multipoint_request(options));
+        if (const auto* refusal = std::get_if<std::string>(&planned)) {
+            std::fprintf(stderr, "duoscan: %s\n", refusal->c_str());
+            return 1;
+        }
+        multipoint = std::move(std::get<MultipointPlan>(planned));
+    }
+    Progress progress(options.quiet, multipoint ? "family-chromosomes" : "family-markers");
     const int threads = options.threads_to_run();
     // With more than one thread, each table is compressed on a thread of its own, so that the
     // writer keeps pace with the threads that compute.
     const corvane::StreamForm tables = !options.gzip ? corvane::StreamForm::kPlain
                                        : threads > 1 ? corvane::StreamForm::kGzipOwnThread
                                                      : corvane::StreamForm::kGzip;
-    OutputSet outputs(options.prefix, options.solar, study, tables, log.text());
-    const ScanSummary summary =
-        scan_study(study, *labels, !options.solar.empty(), threads, outputs, progress);
-    const std::string line =
+    OutputSet outputs(options.prefix, options.solar, study, tables, log.text(),
+                      multipoint ? std::span<const readers::StudyMarker>(multipoint->loci)
+                                 : std::span<const readers::StudyMarker>());
+    const ScanSummary summary = scan_study(study, *labels, !options.solar.empty(), threads,
+                                           outputs, progress, multipoint ? &*multipoint : nullptr);
+    std::string line =
         "duoscan: " + counted(study.families.size(), "family", "families") + " at " +
         counted(study.markers.size(), "marker", "markers") + ": " +
         counted(summary.computed, "family-marker", "family-markers") + " computed (" +
         counted(summary.rows, "row", "rows") + "), " + std::to_string(summary.left_out) +
         " left out" + (summary.left_out == 0 ? "" : " (see " + options.prefix + ".err)") + "\n";
+    if (summary.beyond_budget > 0) {
+        line += "duoscan: " + std::to_string(summary.beyond_budget) +
+                " family-chromosomes beyond the multipoint engine's budget (see " +
+                options.prefix + ".err)\n";
+    }
     outputs.log(line);
     outputs.commit();
     std::fputs(line.c_str(), stderr);
-    return options.strict && summary.left_out > 0 ? 1 : 0;
+    return options.strict && (summary.left_out > 0 || summary.beyond_budget > 0) ? 1 : 0;
 }
 
 }  // namespace

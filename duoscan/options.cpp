@@ -1,18 +1,23 @@
 #include "options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace duoscan {
 
 namespace {
 
-enum OptionCode { kSolar = 1, kStrict, kGzip, kPositionLabels };
+enum OptionCode { kSolar = 1, kStrict, kGzip, kPositionLabels, kMultipoint, kGrid, kKosambi };
 
 constexpr option kOwnOptions[] = {
     {"solar", required_argument, nullptr, kSolar},
     {"strict", no_argument, nullptr, kStrict},
     {"gz", no_argument, nullptr, kGzip},
     {"position-labels", no_argument, nullptr, kPositionLabels},
+    {"multipoint", no_argument, nullptr, kMultipoint},
+    {"grid", required_argument, nullptr, kGrid},
+    {"kosambi", no_argument, nullptr, kKosambi},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -35,6 +40,21 @@ std::optional<std::string> take_own_option(int code, const char* value, Options&
     }
     if (code == kPositionLabels) {
         o.position_labels = true;
+        return "";
+    }
+    if (code == kMultipoint || code == kKosambi) {
+        o.multipoint = true;
+        o.kosambi = o.kosambi || code == kKosambi;
+        return "";
+    }
+    if (code == kGrid) {
+        char* end = nullptr;
+        const double d = std::strtod(value, &end);
+        if (end == value || *end != '\0' || !std::isfinite(d) || d <= 0.0) {
+            return "--grid needs a positive distance in cM, not " + std::string(value);
+        }
+        o.multipoint = true;
+        o.grid = d;
         return "";
     }
     return std::nullopt;
@@ -94,6 +114,13 @@ std::string help_text() {
            "  --founder-frequencies  count frequencies over the typed founders (default: over\n"
            "                         every typed person) when no FREQFILE gives them\n"
            "  --missing LIST         the codes of a missing allele (default 0,x,X,NA,-9,.,N)\n"
+           "  --multipoint           the sharing at each marker given every marker of its\n"
+           "                         chromosome (needs a map; positions in cM, PLINK's base\n"
+           "                         pairs at 1 cM a megabase)\n"
+           "  --grid D               with --multipoint, rows every D cM from each chromosome's\n"
+           "                         first marker to its last instead of at the markers\n"
+           "  --kosambi              with --multipoint, Kosambi's map function (default\n"
+           "                         Haldane's)\n"
            "  --strict               exit with status 1 when any family is left out\n"
            "  --quiet                no progress line on a terminal\n"
            "  --help                 print this help and exit\n"

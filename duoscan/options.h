@@ -26,6 +26,9 @@ struct Options : readers::StudyCommand {
     bool strict = false;           ///< --strict
     bool gzip = false;             ///< --gz: the tables gzip-compressed
     bool position_labels = false;  ///< --position-labels: markers of .ibd and .kin by position
+    bool multipoint = false;       ///< --multipoint, which --grid and --kosambi imply
+    double grid = 0.0;             ///< --grid D in cM; 0 for rows at the markers
+    bool kosambi = false;          ///< --kosambi: Kosambi's map function, not Haldane's
 };
 
 /// What to do after reading the command line.

@@ -86,7 +86,8 @@ void OutputSet::make_temporary(const std::string& path, const corvane::StagingDi
 
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
                      const readers::Study& study, corvane::StreamForm tables,
-                     const std::string& log) {
+                     const std::string& log, std::span<const readers::StudyMarker> loci) {
+    if (loci.empty()) loci = study.markers;
     const bool gzip = tables != corvane::StreamForm::kPlain;
     std::vector<std::string> names;
     for (const char* extension : {".ibd", ".kin", ".tsv", ".err", ".log"}) {
@@ -95,7 +96,7 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     if (!solar_dir.empty()) {
         names.push_back(solar_dir + "/pedigree.csv");
         std::set<std::string> seen;
-        for (const readers::StudyMarker& marker : study.markers) {
+        for (const readers::StudyMarker& marker : loci) {
             names.push_back(solar_dir + "/" + solar_name(marker.name));
             if (!seen.insert(names.back()).second) {
                 throw std::runtime_error(names.back() + ": two markers would write this one file");
@@ -132,7 +133,7 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     put(*text_.back(), solar_pedigree_text(study), text_.size() - 1);
     solar_first_ = files_.size();
     const std::string header = gzip_member(kSolarHeader);
-    for (std::size_t m = 0; m < study.markers.size(); ++m) {
+    for (std::size_t m = 0; m < loci.size(); ++m) {
         make_temporary(names[kTextFiles + 1 + m], *staging_[1], header);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,11 @@ class OutputSet {
   public:
     /// Opens the temporaries for prefix (and solar_dir, when not empty, made if missing), the
     /// tables in tables' form, and writes the headers, the log's first lines (log) and SOLAR's
-    /// pedigree; throws std::runtime_error naming the file.
+    /// pedigree; throws std::runtime_error naming the file. The SOLAR files are one a locus of
+    /// loci, the study's markers when loci is empty.
     OutputSet(const std::string& prefix, const std::string& solar_dir, const readers::Study& study,
-              corvane::StreamForm tables, const std::string& log);
+              corvane::StreamForm tables, const std::string& log,
+              std::span<const readers::StudyMarker> loci = {});
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 

@@ -15,9 +15,8 @@ void Progress::update(std::size_t done, std::size_t total, std::size_t rows) {
         std::snprintf(left, sizeof left, "%lld:%02lld", remaining / 60, remaining % 60);
     }
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "duoscan: %zu of %zu family-markers, %.0f pairs a second, %s left", done, total,
-                  rate, left);
+    std::snprintf(text, sizeof text, "duoscan: %zu of %zu %s, %.0f pairs a second, %s left", done,
+                  total, unit_, rate, left);
     line_.draw(text);
 }
 

@@ -14,6 +14,7 @@
 
 #include "assemble.h"
 #include "format.h"
+#include "multipoint_scan.h"
 #include "outputs.h"
 #include "scan.h"
 
@@ -24,6 +25,9 @@ namespace {
 // Family-markers that may be computed ahead of the one the writer waits for, by thread: the
 // rows in memory are those of this many markers, whatever the study's size.
 constexpr std::size_t kTasksPerThread = 4;
+// A multipoint task is a family's whole chromosome; whole chromosomes by thread may be computed
+// ahead, so that a large family being written leaves the threads families to go on with.
+constexpr std::size_t kChromosomesPerThread = 2;
 constexpr std::chrono::milliseconds kWait(100);
 
 struct FamilyWork {
@@ -36,15 +40,19 @@ struct FamilyWork {
 class Scan {
   public:
     Scan(const readers::Study& study, const std::vector<std::string>& labels, bool solar,
-         int threads)
+         int threads, const MultipointPlan* multipoint)
         : study_(study),
           labels_(labels),
           solar_(solar),
-          markers_(study.markers.size()),
+          multipoint_(multipoint),
+          markers_(multipoint != nullptr && multipoint->grid ? multipoint->loci.size()
+                                                             : study.markers.size()),
+          per_family_(multipoint != nullptr ? multipoint->chromosomes.size() : markers_),
           total_(study.families.size() * markers_),
-          window_(kTasksPerThread * static_cast<std::size_t>(threads)),
+          tasks_(study.families.size() * per_family_),
+          window_(window_of(multipoint, static_cast<std::size_t>(threads))),
           inner_(std::max<std::size_t>(
-              1, static_cast<std::size_t>(threads) / std::max<std::size_t>(total_, 1))),
+              1, static_cast<std::size_t>(threads) / std::max<std::size_t>(tasks_, 1))),
           first_x_(static_cast<std::size_t>(
               std::ranges::find_if(study.markers, &readers::StudyMarker::x_linked) -
               study.markers.begin())),
@@ -75,6 +83,7 @@ class Scan {
             const Chunk chunk = std::move(chunks_[slot]);
             ready_chunks_[slot] = false;
             outputs.write(chunk, task % markers_);
+            summary.beyond_budget += chunk.beyond_budget;
             if (chunk.computed) {
                 ++summary.computed;
                 summary.rows += chunk.rows;
@@ -87,13 +96,13 @@ class Scan {
             }
             // Helpers may keep every chunk ready before the writer asks: the line is drawn here
             // too, not only while the writer waits.
-            progress.update(tasks_done_, total_, rows_done_);
+            progress.update(tasks_done_, tasks_, rows_done_);
             const std::lock_guard lock(lock_);
             written_ = task + 1;
             // Every task of a family is written by its last marker's.
             if (written_ % markers_ == 0) work_[task / markers_].reset();
             // Helpers that found the window full wake once half of it is free, not at each row.
-            if (waiting_ > 0 && written_ + window_ - next_ >= (window_ + 1) / 2) {
+            if (waiting_ > 0 && written_ + window_ - units_before(next_) >= (window_ + 1) / 2) {
                 ready_.notify_all();
             }
         }
@@ -120,8 +129,34 @@ class Scan {
                                    [&] { return ready_chunks_[slot] || failure_ != nullptr; });
                 if (failure_) std::rethrow_exception(failure_);
             }
-            progress.update(tasks_done_, total_, rows_done_);
+            progress.update(tasks_done_, tasks_, rows_done_);
         }
+    }
+
+    // The chunks in memory at once: the family-markers of the window, or in a multipoint run
+    // as many of the longest chromosome's as kChromosomesPerThread asks.
+    static std::size_t window_of(const MultipointPlan* multipoint, std::size_t threads) {
+        if (multipoint == nullptr) return kTasksPerThread * threads;
+        std::size_t longest = 1;
+        for (const ChromosomeWalk& walk : multipoint->chromosomes) {
+            longest = std::max(longest, walk.end_written - walk.first_written);
+        }
+        return longest * (kChromosomesPerThread * threads + 1);
+    }
+
+    // The written family-markers before task: its first, in the order the writer takes them.
+    std::size_t units_before(std::size_t task) const {
+        if (multipoint_ == nullptr) return task;
+        if (task == tasks_) return total_;
+        return task / per_family_ * markers_ +
+               multipoint_->chromosomes[task % per_family_].first_written;
+    }
+
+    // The written family-markers up to task's last.
+    std::size_t units_through(std::size_t task) const {
+        if (multipoint_ == nullptr) return task + 1;
+        return task / per_family_ * markers_ +
+               multipoint_->chromosomes[task % per_family_].end_written;
     }
 
     int inner() const { return static_cast<int>(inner_); }
@@ -131,9 +166,9 @@ class Scan {
     std::optional<std::size_t> take(bool wait) {
         std::unique_lock lock(lock_);
         while (true) {
-            if (stop_ || next_ == total_) return std::nullopt;
-            if (next_ < written_ + window_) {
-                const std::size_t f = next_ / markers_;
+            if (stop_ || next_ == tasks_) return std::nullopt;
+            if (units_through(next_) <= written_ + window_) {
+                const std::size_t f = next_ / per_family_;
                 if (!work_[f]) {
                     work_[f] = std::make_unique<FamilyWork>();
                     work_[f]->plan = plan_family(study_.families[f]);
@@ -150,7 +185,58 @@ class Scan {
         }
     }
 
+    // Computes every written locus of chromosome c of family f at once.
+    void compute_chromosome(std::size_t task) {
+        const std::size_t f = task / per_family_;
+        FamilyWork& work = *work_[f];
+        const readers::StudyFamily& family = study_.families[f];
+        const ChromosomeWalk& walk = multipoint_->chromosomes[task % per_family_];
+        const std::size_t x = study_.markers[walk.first_marker].x_linked ? 1 : 0;
+        std::call_once(work.once[x], [&] {
+            work.expected[x] = expected_values(family, work.plan, x == 1, inner());
+        });
+        const FamilyValues& expected = work.expected[x];
+        std::vector<Chunk> chunks;
+        if (x == 1 && !work.unsexed.empty()) {
+            chunks.resize(walk.end_written - walk.first_written);
+            chunks[0].left_out = "family " + family.id + ": " + unsexed_text(work) +
+                                 " no sex, which the X-linked markers need: left out of "
+                                 "chromosome " +
+                                 study_.markers[walk.first_marker].chromosome;
+        } else if (!expected.fault.empty()) {
+            chunks.resize(walk.end_written - walk.first_written);
+            if (walk.first_written == 0) {
+                chunks[0].left_out =
+                    "family " + family.id + ": " + expected.fault + ": left out at every marker";
+            }
+        } else {
+            chunks = multipoint_chunks(study_, f, work.plan, *multipoint_, task % per_family_,
+                                       expected, solar_, labels_, inner());
+        }
+        if (solar_) {
+            for (Chunk& chunk : chunks) {
+                if (chunk.solar.empty()) chunk.solar = gzip_member(solar_unknown_rows(family));
+            }
+        }
+        const std::size_t first = f * markers_ + walk.first_written;
+        for (std::size_t r = 0; r < chunks.size(); ++r) {
+            if (chunks[r].computed) rows_done_ += chunks[r].rows;
+            chunks_[(first + r) % window_] = std::move(chunks[r]);
+        }
+        ++tasks_done_;
+        const std::lock_guard lock(lock_);
+        for (std::size_t r = 0; r < chunks.size(); ++r) ready_chunks_[(first + r) % window_] = true;
+        finished_.notify_all();
+    }
+
+    // "person P has" or "persons P, Q have", of the persons of unknown sex.
+    static std::string unsexed_text(const FamilyWork& work) {
+        return (work.unsexed.size() == 1 ? "person " : "persons ") +
+               readers::listing(work.unsexed) + (work.unsexed.size() == 1 ? " has" : " have");
+    }
+
     void compute(std::size_t task) {
+        if (multipoint_ != nullptr) return compute_chromosome(task);
         const std::size_t f = task / markers_;
         const std::size_t m = task % markers_;
         FamilyWork& work = *work_[f];
@@ -163,10 +249,7 @@ class Scan {
             // whose sex is unknown leaves the family without even its pedigree's values there;
             // it is named once, at the first such marker.
             if (m == first_x_) {
-                chunk.left_out = "family " + family.id + ": " +
-                                 (work.unsexed.size() == 1 ? "person " : "persons ") +
-                                 readers::listing(work.unsexed) +
-                                 (work.unsexed.size() == 1 ? " has" : " have") +
+                chunk.left_out = "family " + family.id + ": " + unsexed_text(work) +
                                  " no sex, which the X-linked markers need: left out at every "
                                  "marker on the X";
             }
@@ -218,14 +301,17 @@ class Scan {
     const readers::Study& study_;
     const std::vector<std::string>& labels_;  // by marker
     const bool solar_;
-    const std::size_t markers_;
-    const std::size_t total_;
+    const MultipointPlan* multipoint_;  // null for the single-point run
+    const std::size_t markers_;         // the loci written: the markers, or the grid's points
+    const std::size_t per_family_;      // tasks a family: its markers, or its chromosomes
+    const std::size_t total_;           // family-markers written
+    const std::size_t tasks_;           // tasks computed
     const std::size_t window_;
     // Threads for one task's pairs: the share of -j when there are fewer tasks than threads.
     const std::size_t inner_;
     const std::size_t first_x_;  // the first marker on the X; markers_ when none is
     std::vector<std::unique_ptr<FamilyWork>> work_;      // by family; made at its first task
-    std::vector<Chunk> chunks_;                          // task t's at t % window_
+    std::vector<Chunk> chunks_;                          // family-marker u's at u % window_
     std::unique_ptr<std::atomic<bool>[]> ready_chunks_;  // by slot: its chunk is computed
     std::mutex lock_;
     std::condition_variable ready_;     // the window moved on, or the run stopped
@@ -242,11 +328,14 @@ class Scan {
 }  // namespace
 
 ScanSummary scan_study(const readers::Study& study, const std::vector<std::string>& labels,
-                       bool solar, int threads, OutputSet& outputs, Progress& progress) {
-    Scan scan(study, labels, solar, threads);
+                       bool solar, int threads, OutputSet& outputs, Progress& progress,
+                       const MultipointPlan* multipoint) {
+    Scan scan(study, labels, solar, threads, multipoint);
     std::vector<std::thread> helpers;
     // A helper that cannot be started leaves its share to the others, which changes no byte.
-    const std::size_t tasks = study.families.size() * study.markers.size();
+    const std::size_t tasks =
+        study.families.size() *
+        (multipoint != nullptr ? multipoint->chromosomes.size() : study.markers.size());
     for (int t = 1; t < threads && static_cast<std::size_t>(t) < tasks; ++t) {
         try {
             helpers.emplace_back([&scan] { scan.help(); });

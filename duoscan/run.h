@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model.h"
+#include "multipoint_scan.h"
 #include "outputs.h"
 #include "progress.h"
 
@@ -18,12 +19,16 @@ struct ScanSummary {
     std::size_t computed = 0;  ///< family-markers written
     std::size_t left_out = 0;  ///< family-markers left out
     std::size_t rows = 0;      ///< rows of the family-markers computed
+    /// family-chromosomes beyond the multipoint engine's budget
+    std::size_t beyond_budget = 0;
 };
 
 /// Scans study on threads threads (the calling one among them), writing each family's chunks
 /// to outputs in order, each marker labelled in .ibd and .kin by labels (by marker), and each
-/// left-out line to the error stream; rethrows what failed.
+/// left-out line to the error stream; rethrows what failed. With multipoint, each family's
+/// chromosomes are computed whole, at its loci.
 ScanSummary scan_study(const readers::Study& study, const std::vector<std::string>& labels,
-                       bool solar, int threads, OutputSet& outputs, Progress& progress);
+                       bool solar, int threads, OutputSet& outputs, Progress& progress,
+                       const MultipointPlan* multipoint = nullptr);
 
 }  // namespace duoscan

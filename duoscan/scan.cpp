@@ -84,8 +84,8 @@ std::string part_budget_fault(const IbdModel& model, const std::vector<int>& sec
     return pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds, true));
 }
 
-// Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
-// thread that cannot be started leaves its share to the others, which changes no value.
+}  // namespace
+
 void spread(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next = 0;
     std::exception_ptr failure;
@@ -112,6 +112,8 @@ void spread(std::size_t count, int threads, const std::function<void(std::size_t
     for (std::thread& t : helpers) t.join();
     if (failure) std::rethrow_exception(failure);
 }
+
+namespace {
 
 // Fills the rows of one part from its model: the second member of each pair is the later in
 // file order, the first the earlier, as duokin reports a pair; on the X two men who carry the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct FamilyPlan {
     /// The number of rows a marker of the family gives: every pair i >= j of written persons.
     std::size_t rows() const { return written.size() * (written.size() + 1) / 2; }
 };
+
+/// Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
+/// thread that cannot be started leaves its share to the others, which changes no value.
+void spread(std::size_t count, int threads, const std::function<void(std::size_t)>& work);
 
 /// The plan of a family of the study.
 FamilyPlan plan_family(const readers::StudyFamily& family);
