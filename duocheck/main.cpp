@@ -57,6 +57,17 @@ int check(const Options& o) {
         }
         return 1;
     }
+    if (std::get<readers::Study>(read).markers.empty()) {
+        // The file that would have named the markers.
+        const std::string named = o.layout == Layout::kMerlin  ? o.merlin.dat
+                                  : o.layout == Layout::kPlink ? o.plink + ".map"
+                                                               : o.pedfile;
+        std::fprintf(stderr,
+                     "duocheck: %s: no markers, and a pair is tested on its genotypes (duoscan "
+                     "writes the sharing that the pedigree alone gives)\n",
+                     named.c_str());
+        return 1;
+    }
     const MarkerChoice choice{o.min_distance, o.layout == Layout::kPlink ? kCmPerBasePair : 1.0};
     auto prepared = check_data(std::get<readers::Study>(read), choice);
     if (const auto* problem = std::get_if<std::string>(&prepared)) {

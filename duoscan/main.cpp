@@ -9,6 +9,7 @@
 
 #include "options.h"
 #include "outputs.h"
+#include "pedigree_sharing.h"
 #include "program_frame.h"
 #include "progress.h"
 #include "run.h"
@@ -36,8 +37,16 @@ int scan(const Options& options) {
         return 1;
     }
     const readers::Study& study = std::get<readers::Study>(read);
-    Progress progress(options.quiet);
     OutputSet outputs(options.prefix, options.solar, study);
+    if (study.markers.empty()) {
+        const std::size_t rows = write_pedigree_sharing(study, outputs);
+        outputs.commit();
+        std::fprintf(stderr, "duoscan: %s without markers: the pedigree's sharing written (%s)\n",
+                     counted(study.families.size(), "family", "families").c_str(),
+                     counted(rows, "row", "rows").c_str());
+        return 0;
+    }
+    Progress progress(options.quiet);
     const ScanSummary summary =
         scan_study(study, !options.solar.empty(), options.threads_to_run(), outputs, progress);
     outputs.commit();

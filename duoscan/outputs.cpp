@@ -135,7 +135,7 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     for (std::size_t k = 0; k < 4; ++k) text_.emplace_back(open_text(names[k], *staging_[0]));
     put(text_[kIbd].get(), kIbdHeader, kIbd);
     put(text_[kKin].get(), kKinHeader, kKin);
-    put(text_[kTsv].get(), kTsvHeader, kTsv);
+    put(text_[kTsv].get(), study.markers.empty() ? kPedigreeTsvHeader : kTsvHeader, kTsv);
     if (solar_dir.empty()) return;
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, solar_dir + "/"));
     text_.emplace_back(open_text(names[4], *staging_[1]));

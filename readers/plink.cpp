@@ -49,13 +49,12 @@ std::vector<StudyMarker> read_map(const std::string& path, std::vector<std::size
         marker.x_linked = chromosome_kind(marker.chromosome) == ChromosomeKind::kX;
     }
     faults.refuse_if_any();
-    if (markers.empty()) throw ReadError{file.in_file("no marker lines")};
     std::vector<std::size_t> placed;
     for (const std::size_t m : map_order(markers)) {
         if (markers[m].position >= 0.0) placed.push_back(m);
     }
     const std::size_t negative = markers.size() - placed.size();
-    if (placed.empty()) {
+    if (placed.empty() && !markers.empty()) {
         throw ReadError{file.in_file("every marker has a negative position, which leaves it out")};
     }
     if (negative > 0) {
