@@ -1,5 +1,6 @@
 // duoscan: every marker of a pedigree file, every pair of every family, computed by the
-// builtin engine and written with the file's own names in the layouts analysis programs read.
+// builtin engine and written with the file's own names in the layouts analysis programs read;
+// a pedigree file without markers, every pair's sharing that the pedigree alone implies.
 
 #include <cerrno>
 #include <cstdio>
