@@ -180,7 +180,6 @@ Chunk format_pedigree_rows(const readers::StudyFamily& family, const FamilyPlan&
                            const std::vector<PedigreePair>& rows) {
     Chunk chunk;
     chunk.rows = rows.size();
-    chunk.computed = true;
     const std::string name = std::string(" ") + kNoMarker;
     reserve_rows(chunk, family, plan, name, "");
     std::size_t row = 0;
