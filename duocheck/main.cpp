@@ -22,9 +22,6 @@ namespace {
 
 using namespace duocheck;
 
-// PLINK maps give base pairs; a megabase counts as a centimorgan.
-constexpr double kCmPerBasePair = 1e-6;
-
 void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
                    const std::vector<PairResult>& results, const Options& o) {
     const std::vector<std::size_t> flagged = flagged_order(results);
@@ -45,6 +42,25 @@ void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
                 data.mendel.size() == 1 ? "" : "s");
 }
 
+// The input file that names the markers, or would.
+std::string marker_file(const Options& o) {
+    switch (o.layout) {
+        case Layout::kMerlin:
+            return o.merlin.dat;
+        case Layout::kPlink:
+            return o.plink + ".map";
+        case Layout::kPlinkBed:
+            return o.bfile + ".bim";
+        case Layout::kVcf:
+            return o.vcf;
+        case Layout::kLinkage:
+            return o.linkage_dat;
+        case Layout::kPreMakeped:
+            break;
+    }
+    return o.pedfile;
+}
+
 int check(const Options& o) {
     readers::Warnings warnings;
     readers::ReadResult read = readers::read_study(o, warnings);
@@ -57,19 +73,16 @@ int check(const Options& o) {
         }
         return 1;
     }
-    if (std::get<readers::Study>(read).markers.empty()) {
-        // The file that would have named the markers.
-        const std::string named = o.layout == Layout::kMerlin  ? o.merlin.dat
-                                  : o.layout == Layout::kPlink ? o.plink + ".map"
-                                                               : o.pedfile;
+    const readers::Study& study = std::get<readers::Study>(read);
+    if (study.markers.empty()) {
         std::fprintf(stderr,
                      "duocheck: %s: no markers, and a pair is tested on its genotypes (duoscan "
                      "writes the sharing that the pedigree alone gives)\n",
-                     named.c_str());
+                     marker_file(o).c_str());
         return 1;
     }
-    const MarkerChoice choice{o.min_distance, o.layout == Layout::kPlink ? kCmPerBasePair : 1.0};
-    auto prepared = check_data(std::get<readers::Study>(read), choice);
+    const MarkerChoice choice{o.min_distance, study.cm_per_unit};
+    auto prepared = check_data(study, choice);
     if (const auto* problem = std::get_if<std::string>(&prepared)) {
         std::fprintf(stderr, "duocheck: %s\n", problem->c_str());
         return 1;

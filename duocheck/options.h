@@ -14,7 +14,8 @@ namespace duocheck {
 inline constexpr const char* kUsage =
     "usage: duocheck [options] PEDFILE\n"
     "       duocheck [options] -d DATFILE -p PEDFILE [-m MAPFILE] [-f FREQFILE]\n"
-    "       duocheck [options] --plink PREFIX\n";
+    "       duocheck [options] --plink PREFIX | --bfile PREFIX\n"
+    "       duocheck [options] --vcf FILE --fam FAMFILE\n";
 
 /// The input layout, shared with the other programs that read a study.
 using Layout = readers::Layout;

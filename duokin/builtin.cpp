@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "errors.h"
 #include "ibd_engine.h"
 #include "ibd_loops.h"
+#include "linkage_data.h"
 
 namespace duokin {
 
@@ -28,45 +29,7 @@ namespace {
 // millisecond of peeling. Below it a pedigree's peels share fewer threads.
 constexpr double kWorkPerThread = 2000.0;
 
-// How far the frequencies may sum from 1: data files carry them rounded, as 0.333 three times.
-constexpr double kFrequencySlack = 0.01;
-
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The numbers a line of a LINKAGE data file starts with; the first word that is not a number,
-// such as the "<<" of a comment, ends them. whole tells whether the line held numbers only.
-std::vector<double> leading_numbers(std::string_view line, bool* whole = nullptr) {
-    std::vector<double> numbers;
-    if (whole != nullptr) *whole = false;
-    std::size_t at = 0;
-    while (true) {
-        while (at < line.size() && is_blank(line[at])) ++at;
-        std::size_t end = at;
-        while (end < line.size() && !is_blank(line[end])) ++end;
-        if (end == at) {
-            if (whole != nullptr) *whole = true;
-            return numbers;
-        }
-        double value = 0.0;
-        const char* first = line.data() + at + (line[at] == '+' ? 1 : 0);
-        const auto [ptr, error] = std::from_chars(first, line.data() + end, value);
-        if (error != std::errc() || ptr != line.data() + end || !std::isfinite(value)) {
-            return numbers;
-        }
-        numbers.push_back(value);
-        at = end;
-    }
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    return lines;
-}
 
 std::string text_of(double value) {
     char buffer[32];
@@ -78,10 +41,10 @@ std::string text_of(double value) {
 
 MarkerLocus parse_marker_locus(std::string_view text, const char* file_name) {
     const std::string name = file_name;
-    const std::vector<std::string_view> lines = lines_of(text);
+    const std::vector<std::string_view> lines = readers::linkage_lines(text);
     // The first line, the mutation line and the order of the loci come before the first locus.
     if (lines.size() < 5) fatal("The marker locus is missing from ", name);
-    const std::vector<double> head = leading_numbers(lines[0]);
+    const std::vector<double> head = readers::linkage_numbers(lines[0]);
     if (head.size() < 3 || head[0] < 1.0) {
         fatal(
             "Could not read the number of loci, the risk locus and the sex-linked flag from "
@@ -89,7 +52,7 @@ MarkerLocus parse_marker_locus(std::string_view text, const char* file_name) {
                 name + ": ",
             lines[0]);
     }
-    const std::vector<double> locus = leading_numbers(lines[3]);
+    const std::vector<double> locus = readers::linkage_numbers(lines[3]);
     if (locus.size() < 2 || locus[0] != 3.0) {
         fatal("The first locus of " + name + " is not a marker of numbered alleles (type 3): ",
               lines[3]);
@@ -103,15 +66,8 @@ MarkerLocus parse_marker_locus(std::string_view text, const char* file_name) {
     marker.sex_linked = head[2] == 1.0;
     const auto alleles = static_cast<std::size_t>(locus[1]);
     // The frequencies may run on over the lines that hold numbers only; a comment ends them.
-    bool more = true;
-    for (std::size_t k = 4; more && k < lines.size() && marker.frequencies.size() < alleles; ++k) {
-        const std::vector<double> numbers = leading_numbers(lines[k], &more);
-        more = more && !numbers.empty();
-        marker.frequencies.insert(
-            marker.frequencies.end(), numbers.begin(),
-            numbers.begin() + static_cast<std::ptrdiff_t>(
-                                  std::min(numbers.size(), alleles - marker.frequencies.size())));
-    }
+    std::size_t frequency_line = 4;
+    marker.frequencies = readers::run_on_numbers(lines, frequency_line, alleles);
     if (marker.frequencies.size() < alleles) {
         fatal("Could not read the " + std::to_string(alleles) + " allele frequencies of the " +
                   "marker of " + name + ": ",
@@ -125,7 +81,7 @@ MarkerLocus parse_marker_locus(std::string_view text, const char* file_name) {
         }
         sum += f;
     }
-    if (std::abs(sum - 1.0) > kFrequencySlack) {
+    if (std::abs(sum - 1.0) > readers::kLinkageFrequencySlack) {
         fatal("The allele frequencies of the marker of " + name + " sum to " + text_of(sum) +
               ", not 1");
     }
@@ -229,13 +185,12 @@ double peel_work(const IbdModel& model) {
     return work;
 }
 
-bool same_shape(const ExpectedCases& expected, std::span<const IbdPerson> persons,
-                bool x_linked) {
+bool same_shape(const ExpectedCases& expected, std::span<const IbdPerson> persons, bool x_linked) {
     return expected.x_linked == x_linked &&
-           std::equal(persons.begin(), persons.end(), expected.shape.begin(),
-                      expected.shape.end(), [](const IbdPerson& a, const IbdPerson& b) {
-                          return a.father == b.father && a.mother == b.mother &&
-                                 a.male == b.male && a.alleles == b.alleles;
+           std::equal(persons.begin(), persons.end(), expected.shape.begin(), expected.shape.end(),
+                      [](const IbdPerson& a, const IbdPerson& b) {
+                          return a.father == b.father && a.mother == b.mother && a.male == b.male &&
+                                 a.alleles == b.alleles;
                       });
 }
 
@@ -337,8 +292,7 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
         joint_states = check_loop_budget(persons, seconds, *expected_model, observed);
     }
     std::vector<std::array<Sharing, 2>> values(pairs.size());
-    const double work =
-        peel_work(observed) * (static_cast<double>(seconds.size()) + joint_states);
+    const double work = peel_work(observed) * (static_cast<double>(seconds.size()) + joint_states);
     const auto threads = static_cast<std::size_t>(work / kWorkPerThread) + 1;
     const auto peel = [&](std::size_t k) {
         const int second = seconds[k];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "errors.h"
+#include "linkage.h"
 #include "signals.h"
 
 namespace duokin {
@@ -118,15 +119,12 @@ void write_pedfile(std::span<const Person> persons, int first, int second, Case 
         const Person& p = persons[i];
         const int proband = i == first ? 1 : (p.proband == 1 ? 0 : p.proband);
         const int pair = i == second ? 2 : 0;
-        if (which == Case::kExpected) {
-            std::fprintf(out.get(), "%2d %2d %2d %2d %2d %2d %2d %2d %2d 1 1 %2d\n", p.ped, p.id,
-                         p.father, p.mother, p.first_child, p.next_patsib, p.next_matsib, p.sex,
-                         proband, pair);
-        } else {
-            std::fprintf(out.get(), "%2d %2d %2d %2d %2d %2d %2d %2d %2d %s %2d\n", p.ped, p.id,
-                         p.father, p.mother, p.first_child, p.next_patsib, p.next_matsib, p.sex,
-                         proband, p.alleles.c_str(), pair);
-        }
+        std::string line;
+        readers::append_linked_columns(line, {p.ped, p.id, p.father, p.mother, p.first_child,
+                                              p.next_patsib, p.next_matsib, p.sex, proband});
+        // The marker's alleles, all one allele in the expected case, then the pair locus.
+        line += which == Case::kExpected ? "1 1" : p.alleles;
+        std::fprintf(out.get(), "%s %2d\n", line.c_str(), pair);
     }
     close_written(out, "pedfile.dat");
 }

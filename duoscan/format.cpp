@@ -100,17 +100,27 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
             const std::array<std::array<char, 2 + kDecimals>, 3> shared = {
                 fixed_text<kDecimals>(p[0]), fixed_text<kDecimals>(p[1]),
                 fixed_text<kDecimals>(p[2])};
+            // MERLIN's files count genes: they differ from the rows only where a member may
+            // be inbred, and on the X, where a man's gene counts as both of his.
+            const pedigree::IbdGeneSharing& g = observed.genes[row];
             chunk.ibd += head;
             chunk.ibd += id2;
             chunk.ibd += name;
-            append_each(chunk.ibd, ' ', shared);
+            if (g.counts == p) {
+                append_each(chunk.ibd, ' ', shared);
+            } else {
+                append_each(chunk.ibd, ' ',
+                            std::array{fixed_text<kDecimals>(g.counts[0]),
+                                       fixed_text<kDecimals>(g.counts[1]),
+                                       fixed_text<kDecimals>(g.counts[2])});
+            }
             chunk.ibd += '\n';
 
             chunk.kin += head;
             chunk.kin += id2;
             chunk.kin += name;
             chunk.kin += ' ';
-            append(chunk.kin, fixed_text<kDecimals>(p[1] / 4 + p[2] / 2));
+            append(chunk.kin, fixed_text<kDecimals>(g.kinship));
             chunk.kin += '\n';
 
             chunk.tsv += tsv_head;

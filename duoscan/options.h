@@ -13,7 +13,8 @@ namespace duoscan {
 inline constexpr const char* kUsage =
     "usage: duoscan [options] PEDFILE\n"
     "       duoscan [options] -d DATFILE -p PEDFILE [-m MAPFILE] [-f FREQFILE]\n"
-    "       duoscan [options] --plink PREFIX\n";
+    "       duoscan [options] --plink PREFIX | --bfile PREFIX\n"
+    "       duoscan [options] --vcf FILE --fam FAMFILE\n";
 
 /// The input layout, shared with the other programs that read a study.
 using Layout = readers::Layout;

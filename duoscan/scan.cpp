@@ -81,7 +81,7 @@ std::string peel_fault_text(const StudyFamily& family, const std::vector<int>& p
 // members, than the engine computes; empty when they are not.
 std::string part_budget_fault(const IbdModel& model, const std::vector<int>& seconds) {
     const std::array<const IbdModel*, 1> models = {&model};
-    return pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds));
+    return pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds, true));
 }
 
 // Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
@@ -120,18 +120,33 @@ void spread(std::size_t count, int threads, const std::function<void(std::size_t
 // is left out when its loops need too many joint states; a peel's fault is thrown.
 std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
                       const std::vector<int>& part, const IbdModel& model, bool x_linked,
-                      const std::vector<int>& row_of, std::vector<PairSharing>& rows, int threads) {
+                      const std::vector<int>& row_of, FamilyValues& values, int threads) {
+    std::vector<PairSharing>& rows = values.rows;
     std::vector<int> seconds;
     for (const int second : part) {
         if (row_of[second] >= 0) seconds.push_back(second);
     }
     if (seconds.empty()) return {};
-    // The part's first written person pairs with themself only: all their genes are theirs.
+    // The part's first written person pairs with themself only: all their genes are theirs,
+    // and a peel gives their kinship with themself only when their two may be one.
     const auto first_row = static_cast<std::size_t>(row_of[seconds[0]]);
-    rows[first_row * (first_row + 1) / 2 + first_row] = {0.0, 0.0, 1.0};
+    const std::size_t self_row = first_row * (first_row + 1) / 2 + first_row;
+    const int first = plan.local[seconds[0]];
+    const bool first_inbred = model.looped && pedigree::may_be_autozygous(model, first);
+    rows[self_row] = {0.0, 0.0, 1.0};
+    const bool hemizygous = x_linked && family.persons[seconds[0]].sex == Sex::kMale;
+    values.genes[self_row] = {{0.0, 0.0, 1.0}, hemizygous ? 1.0 : 0.5};
     std::vector<int> peeled;
+    if (first_inbred) peeled.push_back(first);
     for (std::size_t k = 1; k < seconds.size(); ++k) peeled.push_back(plan.local[seconds[k]]);
     if (std::string fault = part_budget_fault(model, peeled); !fault.empty()) return fault;
+    if (first_inbred) {
+        std::vector<char> wanted(part.size(), 0);
+        wanted[first] = 1;
+        std::vector<pedigree::IbdGeneSharing> genes;
+        pedigree::sharing_with(model, first, wanted, genes);
+        values.genes[self_row] = genes[first];
+    }
     // Sibs one after another: a peel takes as they are the messages that the one before it
     // left where nothing changed, which between sibs is most of them.
     std::vector<int> by_parents(seconds.begin() + 1, seconds.end());
@@ -148,14 +163,17 @@ std::string fill_part(const StudyFamily& family, const FamilyPlan& plan,
         };
         std::vector<char> wanted;
         for (const int first : part) wanted.push_back(pairs_with(first));
+        thread_local std::vector<pedigree::IbdGeneSharing> genes;  // its buffer kept
         const std::vector<pedigree::IbdSharing> sharing =
-            pedigree::sharing_with(model, plan.local[second], wanted);
+            pedigree::sharing_with(model, plan.local[second], wanted, genes);
         const bool man = family.persons[second].sex == Sex::kMale;
         for (const int first : part) {
             if (!pairs_with(first)) continue;
             PairSharing s = sharing[plan.local[first]];
             if (x_linked && man && family.persons[first].sex == Sex::kMale) s = {s[0], 0.0, s[1]};
-            rows[a * (a + 1) / 2 + static_cast<std::size_t>(row_of[first])] = s;
+            const std::size_t row = a * (a + 1) / 2 + static_cast<std::size_t>(row_of[first]);
+            rows[row] = s;
+            values.genes[row] = genes[plan.local[first]];
         }
     });
     return {};
@@ -203,6 +221,7 @@ FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, 
                              int threads) {
     FamilyValues values;
     values.rows.assign(plan.rows(), PairSharing{1.0, 0.0, 0.0});
+    values.genes.assign(plan.rows(), pedigree::IbdGeneSharing{});
     const std::vector<int> row_of = rows_of(plan);
     constexpr std::array<double, 1> kOneAllele = {1.0};
     for (const std::vector<int>& part : plan.parts) {
@@ -214,7 +233,7 @@ FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, 
         }
         try {
             std::string fault = fill_part(family, plan, part, std::get<IbdModel>(prepared),
-                                          x_linked, row_of, values.rows, threads);
+                                          x_linked, row_of, values, threads);
             if (!fault.empty()) return {{}, std::move(fault)};
         } catch (const IbdPeelFault& fault) {
             return {{}, peel_fault_text(family, part, fault)};
@@ -228,6 +247,7 @@ FamilyValues observed_values(const StudyFamily& family, const FamilyPlan& plan,
                              const FamilyValues& expected, int threads) {
     FamilyValues values;
     values.rows = expected.rows;
+    values.genes = expected.genes;
     const std::vector<int> row_of = rows_of(plan);
     const std::span<const Genotype> genotypes = family.genotypes[m];
     for (const std::vector<int>& part : plan.parts) {
@@ -262,7 +282,7 @@ FamilyValues observed_values(const StudyFamily& family, const FamilyPlan& plan,
         }
         try {
             std::string fault = fill_part(family, plan, part, std::get<IbdModel>(prepared),
-                                          marker.x_linked, row_of, values.rows, threads);
+                                          marker.x_linked, row_of, values, threads);
             if (!fault.empty()) return {{}, std::move(fault)};
         } catch (const IbdPeelFault& fault) {
             // Genotype elimination leaves some inconsistencies of a looped part to the peel.

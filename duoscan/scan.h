@@ -34,12 +34,14 @@ FamilyPlan plan_family(const readers::StudyFamily& family);
 struct FamilyValues {
     std::vector<PairSharing> rows;  ///< row k: written[a] with written[b], b <= a, k = a(a+1)/2+b
     std::string fault;              ///< empty, or why the family is left out
+    std::vector<pedigree::IbdGeneSharing> genes{};  ///< row by row: the same pair counted gene by
+                                                    ///< gene, as MERLIN's files count it
 };
 
 /// The pedigree-only sharing of every row (one allele, everybody typed 1 1), on the X when
 /// x_linked. Pairs of different parts share nothing; on the X two men who share their X are
-/// written with P2, not P1. The second members are spread over up to threads threads; the
-/// values do not depend on threads.
+/// written with P2, not P1, in the rows as in the gene counts. The second members are spread
+/// over up to threads threads; the values do not depend on threads.
 FamilyValues expected_values(const readers::StudyFamily& family, const FamilyPlan& plan,
                              bool x_linked, int threads);
 

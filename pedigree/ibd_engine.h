@@ -1,8 +1,8 @@
 // The numerical core of the builtin engine: Elston-Stewart peeling over a pedigree on
 // genotypes whose genes carry a mark when they descend from the second member's own genes, so
 // that one inward and one outward pass give every person's chance to share 0, 1 or 2 alleles
-// IBD with that member; loops are peeled by conditioning on loop breakers. It reads no file
-// and writes none.
+// IBD with that member, and the same counted gene by gene with the kinship coefficient; loops
+// are peeled by conditioning on loop breakers. It reads no file and writes none.
 #pragma once
 
 #include <array>
@@ -76,6 +76,23 @@ struct IbdModel {
 std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
                                                std::span<const double> frequencies, bool x_linked);
 
+/// A person's identity by descent with the second member counted gene by gene, as MERLIN's
+/// files give it: counts [2] the chance that the two genes of the one are IBD with the two of
+/// the other in one of the two pairings, [1] that some gene of the one is IBD with a gene of the
+/// other and they are not so, [0] that none is; kinship the chance that a gene drawn at random
+/// from each is IBD. On the X a man's one gene counts as both of his: a man with himself has
+/// kinship 1, with his daughter or his mother 0.5.
+struct IbdGeneSharing {
+    IbdSharing counts{1.0, 0.0, 0.0};  ///< the chances of no, one and two genes IBD, as above
+    double kinship = 0.0;              ///< the kinship coefficient
+
+    bool operator==(const IbdGeneSharing&) const = default;
+};
+
+/// Whether a person's two genes may be copies of one gene: the parents have an ancestor in
+/// common (one of them counted among their own ancestors). Never for a man on the X.
+bool may_be_autozygous(const IbdModel& model, int person);
+
 /// The sharing of every person with the second member, by position: the chances that exactly
 /// 0, 1 or 2 of the person's two genes are copies (IBD) of a gene of the second member. A
 /// man's [2] is 0 on the X; persons not connected with the second member share nothing.
@@ -85,5 +102,14 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
 /// may be left at {1, 0, 0}.
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
                                      std::span<const char> wanted = {});
+
+/// sharing_with, and in genes, by position, the same identity by descent counted gene by gene.
+/// Where neither the person nor the second member may be autozygous the two agree and genes
+/// comes from the sharing at no cost (on the X, two men who share their X IBD have counts
+/// [2]); otherwise it is peeled exactly, in a peel of its own when the second member is not
+/// autozygous. A person not wanted may be left with the counts of the sharing left them.
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
+                                     std::span<const char> wanted,
+                                     std::vector<IbdGeneSharing>& genes);
 
 }  // namespace pedigree

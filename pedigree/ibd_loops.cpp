@@ -42,19 +42,6 @@ std::vector<char> ancestors_of(const IbdModel& model, int person) {
     return ancestor;
 }
 
-// The second member's two genes may be copies of one gene when its parents have an ancestor
-// in common, one of them counted among its own ancestors.
-bool may_be_autozygous(const IbdModel& model, int second) {
-    const IbdPerson& p = model.persons[second];
-    if (p.father == -1 || (model.x_linked && p.male)) return false;
-    const std::vector<char> of_father = ancestors_of(model, p.father);
-    const std::vector<char> of_mother = ancestors_of(model, p.mother);
-    for (std::size_t k = 0; k < of_father.size(); ++k) {
-        if (of_father[k] && of_mother[k]) return true;
-    }
-    return false;
-}
-
 // The cuts that make persons and families a forest, by Kruskal's method: the memberships of
 // the persons with most states are kept first, and a membership that would close a loop is
 // cut, so the persons held are those of fewest states (a person of one state costs nothing).
@@ -108,32 +95,85 @@ double state_bits(const Peel<Poly>& peel, std::span<const Cut> cuts) {
 // A thread's peels one after another share one Peel and its buffers.
 template <class Poly>
 std::vector<IbdSharing> sharing_on(const IbdModel& model, int second, bool looped,
-                                   std::span<const char> wanted) {
+                                   std::span<const char> wanted,
+                                   std::vector<IbdGeneSharing>* genes = nullptr) {
     thread_local Peel<Poly> peel;
     peel.start(model, second);
     if (looped) {
         for (const Cut& c : choose_cuts(model, peel)) peel.cut(c.person, c.family);
     }
-    return peel.run(wanted);
+    return peel.run(wanted, genes);
+}
+
+template <class Poly>
+double peel_state_bits(const IbdModel& model, int second) {
+    const Peel<Poly> peel(model, second);
+    return state_bits(peel, choose_cuts(model, peel));
+}
+
+bool hemizygous(const IbdModel& model, int person) {
+    return model.x_linked && model.persons[person].male;
+}
+
+// By position: whether the person may be autozygous, of those wanted (all when empty).
+std::vector<char> autozygous_of(const IbdModel& model, std::span<const char> wanted) {
+    std::vector<char> autozygous(model.persons.size(), 0);
+    for (std::size_t p = 0; p < autozygous.size(); ++p) {
+        autozygous[p] =
+            (wanted.empty() || wanted[p]) && may_be_autozygous(model, static_cast<int>(p));
+    }
+    return autozygous;
+}
+
+// Whether gene counts with this second member take a peel of two kinds besides its sharing's:
+// it is not autozygous itself, but a person whose two genes may be copies of one of its genes
+// is, and only two kinds tell such a person's genes from a pair matching the second member's.
+// A man's one X gene never pairs with two genes of the other's apart from one, so a man as the
+// second member needs no such peel.
+bool genes_need_two_kinds(const IbdModel& model, int second, std::span<const char> autozygous) {
+    return model.looped && !hemizygous(model, second) && !may_be_autozygous(model, second) &&
+           std::find(autozygous.begin(), autozygous.end(), 1) != autozygous.end();
+}
+
+// The identity by descent counted gene by gene of a person with the second member when
+// neither may be autozygous: no gene of the one is IBD with both of the other's, so the
+// sharing says it all; on the X a man's gene counts twice.
+IbdGeneSharing genes_of_sharing(const IbdSharing& s, bool first_hemizygous,
+                                bool second_hemizygous) {
+    if (first_hemizygous && second_hemizygous) return {{s[0], 0.0, s[1]}, s[1]};
+    if (first_hemizygous || second_hemizygous) return {s, s[1] / 2 + s[2]};
+    return {s, s[1] / 4 + s[2] / 2};
 }
 
 }  // namespace
 
-double loop_state_bits(const IbdModel& model, int second) {
-    if (!model.looped) return 0.0;
-    if (may_be_autozygous(model, second)) {
-        const Peel<TwoKinds> peel(model, second);
-        return state_bits(peel, choose_cuts(model, peel));
+// A person's two genes may be copies of one gene when the parents have an ancestor in common,
+// one of them counted among its own ancestors.
+bool may_be_autozygous(const IbdModel& model, int person) {
+    const IbdPerson& p = model.persons[person];
+    if (p.father == -1 || hemizygous(model, person)) return false;
+    const std::vector<char> of_father = ancestors_of(model, p.father);
+    const std::vector<char> of_mother = ancestors_of(model, p.mother);
+    for (std::size_t k = 0; k < of_father.size(); ++k) {
+        if (of_father[k] && of_mother[k]) return true;
     }
-    const Peel<OneKind> peel(model, second);
-    return state_bits(peel, choose_cuts(model, peel));
+    return false;
 }
 
-double joint_loop_states(std::span<const IbdModel* const> models, std::span<const int> seconds) {
+double loop_state_bits(const IbdModel& model, int second, bool by_genes) {
+    if (!model.looped) return 0.0;
+    if (may_be_autozygous(model, second)) return peel_state_bits<TwoKinds>(model, second);
+    const double bits = peel_state_bits<OneKind>(model, second);
+    if (!by_genes || !genes_need_two_kinds(model, second, autozygous_of(model, {}))) return bits;
+    return std::log2(std::exp2(bits) + std::exp2(peel_state_bits<TwoKinds>(model, second)));
+}
+
+double joint_loop_states(std::span<const IbdModel* const> models, std::span<const int> seconds,
+                         bool by_genes) {
     double states = 0.0;
     for (const IbdModel* model : models) {
         for (const int second : seconds) {
-            const double bits = loop_state_bits(*model, second);
+            const double bits = loop_state_bits(*model, second, by_genes);
             if (bits > 0.0) states += std::exp2(bits);
         }
     }
@@ -153,6 +193,42 @@ std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
     if (!model.looped) return sharing_on<OneKind>(model, second, false, wanted);
     return may_be_autozygous(model, second) ? sharing_on<TwoKinds>(model, second, true, wanted)
                                             : sharing_on<OneKind>(model, second, true, wanted);
+}
+
+std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,
+                                     std::span<const char> wanted,
+                                     std::vector<IbdGeneSharing>& genes) {
+    const int n = static_cast<int>(model.persons.size());
+    // Only a loop can make a person inbred.
+    const bool autozygous_second = model.looped && may_be_autozygous(model, second);
+    std::vector<IbdGeneSharing> exact;
+    std::vector<IbdSharing> sharing =
+        autozygous_second ? sharing_on<TwoKinds>(model, second, true, wanted, &exact)
+                          : sharing_with(model, second, wanted);
+    genes.resize(n);
+    const bool second_hemizygous = hemizygous(model, second);
+    for (int p = 0; p < n; ++p) {
+        genes[p] = genes_of_sharing(sharing[p], hemizygous(model, p), second_hemizygous);
+    }
+    if (!model.looped || hemizygous(model, second)) return sharing;
+    // The sharing gives the kinship of every person with a second member who is not
+    // autozygous, and the gene counts of every person who is not, a man on the X being so
+    // with an autozygous second member, his one gene pairing with both of hers.
+    const std::vector<char> autozygous = autozygous_of(model, wanted);
+    if (autozygous_second) {
+        for (int p = 0; p < n; ++p) {
+            if (!wanted.empty() && !wanted[p]) continue;
+            genes[p].kinship = exact[p].kinship;
+            if (autozygous[p] || hemizygous(model, p)) genes[p].counts = exact[p].counts;
+        }
+        return sharing;
+    }
+    if (!genes_need_two_kinds(model, second, autozygous)) return sharing;
+    sharing_on<TwoKinds>(model, second, true, autozygous, &exact);
+    for (int p = 0; p < n; ++p) {
+        if (autozygous[p]) genes[p].counts = exact[p].counts;
+    }
+    return sharing;
 }
 
 }  // namespace pedigree

@@ -26,12 +26,15 @@ struct IbdPeelFault {
 };
 
 /// The log2 of the number of joint states of the loop breakers that sharing_with sums over
-/// for this second member; 0 for a loopless pedigree.
-double loop_state_bits(const IbdModel& model, int second);
+/// for this second member, with by_genes those of its gene counts too; 0 for a loopless
+/// pedigree.
+double loop_state_bits(const IbdModel& model, int second, bool by_genes = false);
 
 /// The joint states of the loop breakers that the peels of these second members sum over in
-/// all of the models together (the expected and the observed case, say); 0 without a loop.
-double joint_loop_states(std::span<const IbdModel* const> models, std::span<const int> seconds);
+/// all of the models together (the expected and the observed case, say), with by_genes those
+/// of their gene counts too; 0 without a loop.
+double joint_loop_states(std::span<const IbdModel* const> models, std::span<const int> seconds,
+                         bool by_genes = false);
 
 /// Why a pedigree whose loops need that many joint states is not computed, as "its loops need
 /// 2^K joint states, more than the builtin engine computes"; empty within kMaxLoopStateBits.

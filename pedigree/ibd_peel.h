@@ -85,7 +85,9 @@ class Peel {
     /// joint states of the cut persons, each held with its copies at one state, weighted by
     /// the likelihood. Throws IbdPeelFault when the likelihood is zero or a connected
     /// person's weights vanish. Only the persons wanted (all when empty) are sure of theirs.
-    std::vector<IbdSharing> run(std::span<const char> wanted = {});
+    /// With two kinds, genes (when given) takes their identity by descent counted gene by gene.
+    std::vector<IbdSharing> run(std::span<const char> wanted = {},
+                                std::vector<IbdGeneSharing>* genes = nullptr);
 
   private:
     /// Buffers of family_messages, kept from one family to the next.
@@ -126,6 +128,7 @@ class Peel {
         std::vector<Edge> edges;                 // where the parts without cut persons join
         std::vector<std::vector<Poly>> sums_in;  // [edge] the messages in, summed
         std::vector<IbdSharing> sums;            // by person: the sharing, summed
+        std::vector<IbdGeneSharing> gene_sums;   // by person: the same counted gene by gene
         std::vector<std::size_t> at;             // [cut person] the state held
         std::vector<double> factor_of;           // by node: the log of its message's factor
     };
@@ -147,8 +150,9 @@ class Peel {
     /// Which nodes the persons wanted (all when empty) need: those at or beyond which,
     /// away from the second member, a person wanted lies.
     void mark_needed(std::span<const char> wanted);
-    /// A person's sharing given the states held; the log of its likelihood term when asked.
-    IbdSharing sharing_of(int node, double* likelihood_log);
+    /// A person's sharing given the states held; the log of its likelihood term when asked,
+    /// and with two kinds its identity by descent counted gene by gene when asked.
+    IbdSharing sharing_of(int node, double* likelihood_log, IbdGeneSharing* genes = nullptr);
     /// A man on the X.
     bool hemizygous(int node) const;
     /// Every person's map from a parent's gene to the gene it reaches the person as.

@@ -7,9 +7,12 @@
 // therefore a polynomial in q cut after q^2. When the second member's two genes may be copies
 // of one founder gene (its parents are related), one mark cannot tell an extra marked founder
 // gene from the second member's own: two kinds of mark then follow its paternal gene (x) and
-// its maternal gene (y), and the xy term holds exactly one founder gene of each kind. Persons
-// and families form a tree; messages go in towards the second member and back out, and each
-// person's marginal gives the chances of carrying 0, 1 or 2 marked genes.
+// its maternal gene (y), and the xy term holds exactly one founder gene of each kind. The two
+// kinds also count genes pair by pair, as MERLIN's files do: a gene marked x and y is IBD with
+// both of the second member's, and a person whose genes are marked x and y matches its two in
+// a pairing, where two genes marked x are two copies of one of them. Persons and families form
+// a tree; messages go in towards the second member and back out, and each person's marginal
+// gives the chances of carrying 0, 1 or 2 marked genes.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -141,7 +144,9 @@ void Peel<Poly>::build_states() {
         }
     };
     const IbdPerson& member = model_->persons[second_];
-    if (kTwoKinds<Poly>) {
+    if (kTwoKinds<Poly> && member.father == -1) {
+        mark_ancestors(second_, 3);
+    } else if (kTwoKinds<Poly>) {
         mark_ancestors(member.father, 1);
         mark_ancestors(member.mother, 2);
     } else {
@@ -190,6 +195,9 @@ void Peel<Poly>::build_person_states(int p, int paternal_marks, int maternal_mar
     own_[p].clear();
     std::vector<double> logs;
     std::vector<double> freqs;
+    // With two kinds the second member's genes carry marks of their own, so that when it is a
+    // founder its states (g, h) and (h, g) differ.
+    const bool ordered = kTwoKinds<Poly> && p == second_;
     const auto allowed = [&](int set, int mark, int kind) {
         return (set >> mark & 1) && (p != second_ || kind == 0 || (mark & kind) != 0);
     };
@@ -213,14 +221,14 @@ void Peel<Poly>::build_person_states(int p, int paternal_marks, int maternal_mar
                 // A founder's two genes play the same part in every family, a cut one's
                 // copies held at the same state as it, so of its states (g, h) and (h, g)
                 // one stands for both.
-                if (founder && a != -1 && pat > mat) continue;
+                if (founder && !ordered && a != -1 && pat > mat) continue;
                 // Only a founder's genes carry the frequencies and the q of a mark.
                 Poly weight = kOne<Poly>;
                 if (founder) {
                     const int first = (x & 1) + (y & 1);
                     const int last = (x >> 1 & 1) + (y >> 1 & 1);
                     if (kTwoKinds<Poly> && (first > 1 || last > 1)) continue;
-                    const double both = a != -1 && pat != mat ? 2.0 : 1.0;
+                    const double both = !ordered && a != -1 && pat != mat ? 2.0 : 1.0;
                     weight = Poly{};
                     weight[kTwoKinds<Poly> ? first + 2 * last : first] =
                         both * (tiny ? 1.0 : freqs[b] * (a == -1 ? 1.0 : freqs[a]));

@@ -2,6 +2,7 @@
 // of a loopless one: the tree from the second member, its messages in and out, and each
 // person's sharing.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -10,6 +11,30 @@
 #include "ibd_poly.h"
 
 namespace pedigree::peeling {
+
+namespace {
+
+// Adds a state of weight w to a person's identity by descent counted gene by gene: with two
+// kinds a gene's mark holds x (bit 0) when it is IBD with the second member's paternal gene and
+// y (bit 1) with its maternal one, and a man's one X gene stands for both of his.
+void add_gene_counts(State st, bool hemizygous, double w, IbdGeneSharing& to) {
+    const int maternal = st.maternal & 3;
+    const int paternal = hemizygous ? maternal : st.paternal & 3;
+    const bool paired = ((paternal & 1) != 0 && (maternal & 2) != 0) ||
+                        ((paternal & 2) != 0 && (maternal & 1) != 0);
+    to.counts[paired ? 2 : (paternal | maternal) != 0 ? 1 : 0] += w;
+    to.kinship += w * (std::popcount(static_cast<unsigned>(paternal)) +
+                       std::popcount(static_cast<unsigned>(maternal)));
+}
+
+// Gene counts summed with weights of a total, as chances.
+IbdGeneSharing gene_chances(IbdGeneSharing sums, double total) {
+    for (double& v : sums.counts) v /= total;
+    sums.kinship /= total;
+    return sums;
+}
+
+}  // namespace
 
 // The tree breadth first from the second member, and the nodes with a cut person or copy in
 // their part away from it.
@@ -103,7 +128,7 @@ void Peel<Poly>::mark_needed(std::span<const char> wanted) {
 // A person's chances of carrying 0, 1 or 2 marked genes; the log of its likelihood term too
 // when asked, the same for every person of one peel.
 template <class Poly>
-IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log) {
+IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log, IbdGeneSharing* genes) {
     std::vector<Poly>& marginal = marginal_;
     const double scale = person_message(node, -1, marginal);
     const int degree = kTwoKinds<Poly> ? 3 : hemizygous(second_) ? 1 : 2;
@@ -121,6 +146,16 @@ IbdSharing Peel<Poly>::sharing_of(int node, double* likelihood_log) {
     }
     if (total == 0.0) throw IbdPeelFault{IbdPeelFaultKind::kVanished, origin_[node]};
     for (double& v : sums) v /= total;
+    if constexpr (kTwoKinds<Poly>) {
+        if (genes == nullptr) return sums;
+        IbdGeneSharing by_genes{{0.0, 0.0, 0.0}, 0.0};
+        for (std::size_t s = 0; s < marginal.size(); ++s) {
+            add_gene_counts(states_[node][s], hemizygous(node), marginal[s][degree], by_genes);
+        }
+        // The kinship counted the four pairs of genes.
+        by_genes.kinship /= 4.0;
+        *genes = gene_chances(by_genes, total);
+    }
     return sums;
 }
 
@@ -137,7 +172,8 @@ bool Peel<Poly>::kept_message(int node) const {
 // part, so those messages are summed over the joint states, each scaled to the likelihood of
 // its state, and the part is peeled outward once with the sums.
 template <class Poly>
-std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
+std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted,
+                                        std::vector<IbdGeneSharing>* genes) {
     tree_from_second();
     // The parts with cut persons are peeled whole.
     mark_needed({});
@@ -177,6 +213,8 @@ std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
     }
     std::vector<IbdSharing>& sums = run_buffers_.sums;
     sums.assign(persons_, IbdSharing{});
+    std::vector<IbdGeneSharing>& gene_sums = run_buffers_.gene_sums;
+    gene_sums.assign(genes != nullptr ? persons_ : 0, IbdGeneSharing{{0.0, 0.0, 0.0}, 0.0});
     double total = 0.0;
     double top = 0.0;
     // From one joint state to the next only the messages in that depend on a cut person whose
@@ -196,7 +234,9 @@ std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
             log_scale += factor_of[node];
         }
         double log_likelihood = 0.0;
-        const IbdSharing of_second = sharing_of(second_, &log_likelihood);
+        IbdGeneSharing second_genes;
+        const IbdSharing of_second =
+            sharing_of(second_, &log_likelihood, genes != nullptr ? &second_genes : nullptr);
         if (std::isfinite(log_likelihood)) {
             log_likelihood += log_scale;
             // Weights relative to the largest likelihood so far.
@@ -204,6 +244,10 @@ std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
                 const double shrink = total == 0.0 ? 0.0 : std::exp(top - log_likelihood);
                 for (IbdSharing& s : sums) {
                     for (double& v : s) v *= shrink;
+                }
+                for (IbdGeneSharing& g : gene_sums) {
+                    for (double& v : g.counts) v *= shrink;
+                    g.kinship *= shrink;
                 }
                 for (std::vector<Poly>& message : sums_in) {
                     for (Poly& p : message) {
@@ -230,8 +274,16 @@ std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
             }
             for (const int node : order_) {
                 if (!core_[node] || node >= persons_) continue;
-                const IbdSharing s = node == second_ ? of_second : sharing_of(node, nullptr);
+                if (genes == nullptr) {
+                    const IbdSharing s = node == second_ ? of_second : sharing_of(node, nullptr);
+                    for (int k = 0; k < 3; ++k) sums[node][k] += weight * s[k];
+                    continue;
+                }
+                IbdGeneSharing g = second_genes;
+                const IbdSharing s = node == second_ ? of_second : sharing_of(node, nullptr, &g);
                 for (int k = 0; k < 3; ++k) sums[node][k] += weight * s[k];
+                for (int k = 0; k < 3; ++k) gene_sums[node].counts[k] += weight * g.counts[k];
+                gene_sums[node].kinship += weight * g.kinship;
             }
         }
         std::size_t h = 0;
@@ -246,15 +298,18 @@ std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
     }
     for (std::size_t e = 0; e < edges.size(); ++e) message_in(edges[e]).swap(sums_in[e]);
     std::vector<IbdSharing> sharing(persons_, IbdSharing{1.0, 0.0, 0.0});
+    if (genes != nullptr) genes->assign(persons_, IbdGeneSharing{});
     mark_needed(wanted);
     for (const int node : order_) {
         if (!core_[node] && !needed_[node]) continue;
         if (!core_[node]) outward(node);
         if (node >= persons_ || (!wanted.empty() && !wanted[node])) continue;
+        IbdGeneSharing* of_genes = genes != nullptr ? &(*genes)[node] : nullptr;
         if (core_[node]) {
             for (int k = 0; k < 3; ++k) sharing[node][k] = sums[node][k] / total;
+            if (of_genes != nullptr) *of_genes = gene_chances(gene_sums[node], total);
         } else {
-            sharing[node] = sharing_of(node, nullptr);
+            sharing[node] = sharing_of(node, nullptr, of_genes);
         }
     }
     if (held_.empty()) {
@@ -266,7 +321,9 @@ std::vector<IbdSharing> Peel<Poly>::run(std::span<const char> wanted) {
     return sharing;
 }
 
-template std::vector<IbdSharing> Peel<OneKind>::run(std::span<const char>);
-template std::vector<IbdSharing> Peel<TwoKinds>::run(std::span<const char>);
+template std::vector<IbdSharing> Peel<OneKind>::run(std::span<const char>,
+                                                    std::vector<IbdGeneSharing>*);
+template std::vector<IbdSharing> Peel<TwoKinds>::run(std::span<const char>,
+                                                     std::vector<IbdGeneSharing>*);
 
 }  // namespace pedigree::peeling

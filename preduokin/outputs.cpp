@@ -2,18 +2,12 @@
 
 #include <cstdio>
 
+#include "linkage.h"
 #include "structure.h"
 
 namespace preduokin {
 
 namespace {
-
-// "%2d " as the layout's columns are usually written; wider numbers widen their column.
-void append_number(std::string& out, int number) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%2d ", number);
-    out += text;
-}
 
 std::string allele_numbers(const PersonLine& person, const Marker& marker) {
     if (!person.typed()) return "0 0";
@@ -39,11 +33,9 @@ std::string linked_pedigree_text(const std::vector<Pedigree>& pedigrees, const M
             const PersonLine& person = pedigree.persons[k];
             const Links& link = links[k];
             std::string line;
-            for (const int number :
-                 {static_cast<int>(p) + 1, static_cast<int>(k) + 1, link.father, link.mother,
-                  link.first_child, link.next_patsib, link.next_matsib, person.sex, 0}) {
-                append_number(line, number);
-            }
+            readers::append_linked_columns(
+                line, {static_cast<int>(p) + 1, static_cast<int>(k) + 1, link.father, link.mother,
+                       link.first_child, link.next_patsib, link.next_matsib, person.sex, 0});
             if (person.affection.size() < 2) line += ' ';
             line += person.affection;
             line += "  " + allele_numbers(person, marker) + "  Ped: " + pedigree.name +

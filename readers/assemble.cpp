@@ -117,6 +117,7 @@ void StudyBuilder::add(const PersonWords& person) {
     };
     building.parents.emplace_back(parent(person.father), parent(person.mother));
     family.genotypes.add_person();
+    if (person.alleles.empty()) return;  // a person the subsets or a VCF leave untyped
     for (std::size_t m = 0; m < labels_.size(); ++m) {
         const auto [a, b] = person.alleles[m];
         LabelTable& table = labels_[m];

@@ -73,7 +73,7 @@ struct PersonWords {
     std::string_view father;  ///< a label or a missing code
     std::string_view mother;  ///< a label or a missing code
     Sex sex = Sex::kUnknown;  ///< as the sex column gives it
-    std::span<const std::pair<std::string_view, std::string_view>> alleles;  ///< by marker
+    std::span<const std::pair<std::string_view, std::string_view>> alleles;  ///< none: untyped
 };
 
 /// The person of a line whose first five columns are family, person, father, mother and sex,

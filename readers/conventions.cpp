@@ -10,6 +10,27 @@ namespace readers {
 
 namespace {
 
+// What a file given as text is instead, by its first bytes, with the option that reads it; ""
+// for text.
+std::string other_layout(std::string_view text) {
+    constexpr std::string_view kHint = ": read it with --vcf FILE --fam FAMFILE";
+    if (text.starts_with("\x1f\x8b")) {
+        return "a gzip-compressed file (a bgzipped VCF?), where text is expected" +
+               std::string(kHint);
+    }
+    if (text.starts_with("BCF\x02")) {
+        return "a BCF file, where text is expected" + std::string(kHint);
+    }
+    if (text.starts_with("##fileformat=VCF")) {
+        return "a VCF file, where a pedigree file is expected" + std::string(kHint);
+    }
+    if (text.starts_with("\x6c\x1b")) {
+        return "a PLINK binary .bed file, where text is expected: read PREFIX.bed, PREFIX.bim "
+               "and PREFIX.fam with --bfile PREFIX";
+    }
+    return "";
+}
+
 // The words of text into words. One test a byte, whether it starts or ends a word: the loops of
 // a word and of the blanks after it would each stop at a byte the processor cannot foresee.
 void split_words(std::string_view text, std::vector<std::string_view>& words) {
@@ -95,6 +116,20 @@ TextFile::TextFile(std::string path)
     if (!in_) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
 }
 
+void KeptLines::keep(const TextLine& line) {
+    std::size_t size = 0;
+    for (const std::string_view word : line.words) size += word.size();
+    std::string& text = text_.emplace_back();
+    text.reserve(size);  // the words' views below stay valid: the text never grows past this
+    TextLine& kept = lines_.emplace_back();
+    kept.number = line.number;
+    for (const std::string_view word : line.words) {
+        const std::size_t at = text.size();
+        text.append(word);
+        kept.words.emplace_back(text.data() + at, word.size());
+    }
+}
+
 bool TextFile::next(TextLine& line) {
     std::string_view text;
     while (true) {
@@ -108,6 +143,10 @@ bool TextFile::next(TextLine& line) {
         if (read == LineRead::kTooMuch) throw ReadError{in_file(lines_.fault(read))};
         ++number_;
         if (read != LineRead::kLine) throw ReadError{at(number_, lines_.fault(read))};
+        if (number_ == 1) {
+            const std::string other = other_layout(text);
+            if (!other.empty()) throw ReadError{in_file(other)};
+        }
         if (text.find('\0') != std::string_view::npos) {
             throw ReadError{at(number_, "a zero byte stands in the line")};
         }
@@ -127,18 +166,22 @@ std::string TextFile::in_file(std::string_view what) const {
 
 void Faults::at(const TextFile& file, int line, std::string_view what) {
     faults_.push_back({line, line == 0 ? file.in_file(what) : file.at(line, what)});
-    stop_if_full(file);
+    stop_if_full(file.path());
 }
 
 void Faults::add(const TextFile& file, int line, const ReadError& error) {
-    for (const std::string& message : error.messages) faults_.push_back({line, message});
-    stop_if_full(file);
+    add(file.path(), line, error);
 }
 
-void Faults::stop_if_full(const TextFile& file) const {
+void Faults::add(std::string_view path, int line, const ReadError& error) {
+    for (const std::string& message : error.messages) faults_.push_back({line, message});
+    stop_if_full(path);
+}
+
+void Faults::stop_if_full(std::string_view path) const {
     if (faults_.size() < kMaxFaults) return;
-    throw ReadError{file.in_file(std::to_string(faults_.size()) +
-                                 " faults found; the file is read no further")};
+    throw ReadError{std::string(path) + ": " + std::to_string(faults_.size()) +
+                    " faults found; the file is read no further"};
 }
 
 void Faults::refuse_if_any() {

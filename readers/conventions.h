@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,20 @@ struct TextLine {
     std::vector<std::string_view> words;  ///< split at the blank bytes (kBlankBytes)
 };
 
+/// Lines kept past the next read of their file, whose words would point into text read over
+/// by then: each kept line's words are copied into text of its own.
+class KeptLines {
+  public:
+    /// Keeps a copy of line.
+    void keep(const TextLine& line);
+    /// The lines kept, in the order kept.
+    const std::vector<TextLine>& lines() const { return lines_; }
+
+  private:
+    std::vector<TextLine> lines_;
+    std::deque<std::string> text_;  // by line; a deque, so that no line's text moves
+};
+
 /// True when the first line of a pedigree file, whose father, mother and sex columns hold these
 /// words, is a line of column names, which no person line can be: the sex column holds a name
 /// (two characters or more, the first a letter) that is no sex code, and the parent columns no
@@ -91,6 +106,9 @@ class Faults {
     void at(const TextFile& file, int line, std::string_view what);
     /// Notes the messages of error, thrown while file's line was read; throws as at does.
     void add(const TextFile& file, int line, const ReadError& error);
+    /// Notes the messages of error, thrown while line of the file at path was read (a file that
+    /// is no text file: a VCF, a BCF); throws as at does.
+    void add(std::string_view path, int line, const ReadError& error);
     /// How many faults are noted.
     std::size_t count() const { return faults_.size(); }
     /// Throws a ReadError of every fault noted, by line (those of no line last), and forgets
@@ -101,7 +119,7 @@ class Faults {
 
   private:
     /// Throws ReadError when kMaxFaults are noted.
-    void stop_if_full(const TextFile& file) const;
+    void stop_if_full(std::string_view path) const;
     struct Fault {
         int line;
         std::string message;

@@ -80,6 +80,12 @@ std::vector<std::size_t> map_order(const std::vector<StudyMarker>& markers) {
 std::vector<std::size_t> analysed_markers(const std::vector<StudyMarker>& markers,
                                           const std::vector<std::size_t>& order,
                                           const TextFile& map, Warnings& warnings) {
+    return analysed_markers(markers, order, map.path(), warnings);
+}
+
+std::vector<std::size_t> analysed_markers(const std::vector<StudyMarker>& markers,
+                                          const std::vector<std::size_t>& order,
+                                          const std::string& map, Warnings& warnings) {
     std::vector<std::size_t> analysed;
     std::size_t haploid = 0;
     std::size_t unplaced = 0;
@@ -93,18 +99,16 @@ std::vector<std::size_t> analysed_markers(const std::vector<StudyMarker>& marker
         analysed.push_back(m);
     }
     if (analysed.empty() && haploid > 0) {
-        throw ReadError{
-            map.in_file("every marker is on the Y or MT, whose haploid loci are not "
-                        "analysed")};
+        throw ReadError{map +
+                        ": every marker is on the Y or MT, whose haploid loci are not analysed"};
     }
     if (haploid > 0) {
-        warnings.push_back(map.in_file(markers_text(haploid) +
-                                       " on the Y or MT left out: their haploid loci are not "
-                                       "analysed"));
+        warnings.push_back(map + ": " + markers_text(haploid) +
+                           " on the Y or MT left out: their haploid loci are not analysed");
     }
     if (unplaced > 0) {
-        warnings.push_back(
-            map.in_file(markers_text(unplaced) + " on chromosome 0 (unplaced) taken as autosomal"));
+        warnings.push_back(map + ": " + markers_text(unplaced) +
+                           " on chromosome 0 (unplaced) taken as autosomal");
     }
     return analysed;
 }

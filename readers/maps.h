@@ -38,4 +38,9 @@ std::vector<std::size_t> analysed_markers(const std::vector<StudyMarker>& marker
                                           const std::vector<std::size_t>& order,
                                           const TextFile& map, Warnings& warnings);
 
+/// The same for a map file known by its name only.
+std::vector<std::size_t> analysed_markers(const std::vector<StudyMarker>& markers,
+                                          const std::vector<std::size_t>& order,
+                                          const std::string& map, Warnings& warnings);
+
 }  // namespace readers

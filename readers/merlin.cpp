@@ -12,6 +12,7 @@
 
 #include "alleles.h"
 #include "assemble.h"
+#include "given_files.h"
 #include "maps.h"
 #include "readers.h"
 
@@ -356,6 +357,8 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
     std::vector<std::size_t> order(markers.size());
     std::iota(order.begin(), order.end(), 0);
     if (!files.map.empty()) order = read_map_file(files.map, markers, warnings, faults);
+    order = chosen_markers(markers, order, "", options.subsets, warnings, faults);
+    PersonFilter persons(options.subsets);
 
     TextFile file(files.ped);
     // QTDT's and MERLIN's files write an unknown parent as x too, where no person is x.
@@ -386,13 +389,14 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
             }
             PersonWords person = person_words(file, line, conventions, faults);
             marker_words(file, line, columns, taken, items, alleles);
-            person.alleles = alleles;
+            if (persons.types(person.family, person.id)) person.alleles = alleles;
             builder.add(person);
         } catch (const ReadError& error) {
             faults.add(file, line.number, error);
         }
     }
     faults.refuse_if_any();
+    persons.warn(warnings);
     Study study = builder.finish(markers, order, warnings);
     std::vector<GivenFrequencies> given;
     if (!files.freq.empty()) {
@@ -403,6 +407,17 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
 }
 
 }  // namespace
+
+std::vector<std::size_t> place_on_map(const std::string& path, std::vector<StudyMarker>& markers,
+                                      Warnings& warnings, Faults& faults) {
+    return read_map_file(path, markers, warnings, faults);
+}
+
+std::vector<GivenFrequencies> given_frequencies(const std::string& path,
+                                                const std::vector<StudyMarker>& markers,
+                                                Warnings& warnings, Faults& faults) {
+    return read_frequency_file(path, markers, warnings, faults);
+}
 
 ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings) {
     Faults faults;

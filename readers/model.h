@@ -101,7 +101,11 @@ struct StudyFamily {
 struct Study {
     std::vector<StudyMarker> markers;   ///< analysis order (map order when a map is given)
     std::vector<StudyFamily> families;  ///< file order of their first lines
+    double cm_per_unit = 1.0;           ///< cM for one unit of the positions (1e-6: base pairs)
 };
+
+/// cM for one base pair, where only base-pair positions are known: 1 Mb counted as 1 cM.
+inline constexpr double kCmPerBasePair = 1e-6;
 
 /// The warnings of a read, one line each, "FILE: what was repaired", without the program's name.
 using Warnings = std::vector<std::string>;

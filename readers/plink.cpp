@@ -1,13 +1,21 @@
 // The reader of PLINK's text layout: PREFIX.map (chromosome, name, optional centimorgans,
 // base-pair position) and PREFIX.ped (family, individual, paternal, maternal, sex, phenotype,
-// then an allele pair a marker of the map).
+// then an allele pair a marker of the map); and the marker lists of the .map and the .bim.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
 #include "alleles.h"
 #include "assemble.h"
+#include "given_files.h"
 #include "maps.h"
+#include "plink_markers.h"
 #include "readers.h"
 
 namespace readers {
@@ -15,23 +23,40 @@ namespace readers {
 namespace {
 
 constexpr std::size_t kLeadColumns = 6;
+constexpr std::size_t kBimColumns = 6;
 
-// The markers of the map, one a column of the .ped, and in order those analysed: a marker of
-// negative position, which PLINK leaves out, is left out with one warning of their count.
-std::vector<StudyMarker> read_map(const std::string& path, std::vector<std::size_t>& order,
-                                  Warnings& warnings, Faults& faults) {
+// The words of a marker line: 3 or 4 on a .map, 6 on a .bim.
+bool marker_columns(std::size_t words, bool bim) {
+    return bim ? words == kBimColumns : words == 3 || words == 4;
+}
+
+}  // namespace
+
+PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& warnings,
+                                Faults& faults) {
     TextFile file(path);
-    std::vector<StudyMarker> markers;
+    PlinkMarkers list;
+    std::vector<StudyMarker>& markers = list.markers;
+    std::vector<double> centimorgans;
     std::unordered_map<std::string, int> first_line;
     TextLine line;
     while (file.next(line)) {
         const std::size_t n = line.words.size();
         long long bp = 0;
-        const std::string_view word = n == 3 || n == 4 ? line.words[n - 1] : std::string_view();
+        double cm = 0.0;
+        const bool fits = marker_columns(n, bim);
+        const std::string_view word = fits ? line.words[bim ? 3 : n - 1] : std::string_view();
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), bp);
-        if (word.empty() || error != std::errc() || end != word.data() + word.size()) {
+        const std::string_view cm_word = fits && n >= 4 ? line.words[2] : std::string_view("0");
+        const auto [cm_end, cm_error] =
+            std::from_chars(cm_word.data(), cm_word.data() + cm_word.size(), cm);
+        if (word.empty() || error != std::errc() || end != word.data() + word.size() ||
+            cm_error != std::errc() || cm_end != cm_word.data() + cm_word.size() ||
+            !std::isfinite(cm)) {
             faults.at(file, line.number,
-                      "expected chromosome, marker, (centimorgans,) base-pair position");
+                      bim ? "expected chromosome, marker, centimorgans, base-pair position and "
+                            "two alleles"
+                          : "expected chromosome, marker, (centimorgans,) base-pair position");
             continue;
         }
         const auto [first, fresh] = first_line.try_emplace(std::string(line.words[1]), line.number);
@@ -47,11 +72,22 @@ std::vector<StudyMarker> read_map(const std::string& path, std::vector<std::size
         marker.position = static_cast<double>(bp);
         marker.has_position = true;
         marker.x_linked = chromosome_kind(marker.chromosome) == ChromosomeKind::kX;
+        centimorgans.push_back(cm);
+        if (bim) list.alleles.push_back({std::string(line.words[4]), std::string(line.words[5])});
     }
     faults.refuse_if_any();
+    // An empty .map with a .ped of six columns is a pedigree alone; a .bed holds markers.
+    if (markers.empty() && bim) throw ReadError{file.in_file("no marker lines")};
+    // The base pairs decide which markers PLINK leaves out, before any position is replaced.
+    std::vector<char> negative_bp;
+    for (const StudyMarker& marker : markers) negative_bp.push_back(marker.position < 0.0);
+    if (std::ranges::any_of(centimorgans, [](double cm) { return cm != 0.0; })) {
+        for (std::size_t m = 0; m < markers.size(); ++m) markers[m].position = centimorgans[m];
+        list.cm_per_unit = 1.0;
+    }
     std::vector<std::size_t> placed;
     for (const std::size_t m : map_order(markers)) {
-        if (markers[m].position >= 0.0) placed.push_back(m);
+        if (negative_bp[m] == 0) placed.push_back(m);
     }
     const std::size_t negative = markers.size() - placed.size();
     if (placed.empty() && !markers.empty()) {
@@ -62,16 +98,39 @@ std::vector<StudyMarker> read_map(const std::string& path, std::vector<std::size
                                         (negative == 1 ? " marker" : " markers") +
                                         " of negative position left out, as PLINK leaves them"));
     }
-    order = analysed_markers(markers, placed, file, warnings);
-    return markers;
+    list.order = analysed_markers(markers, placed, file, warnings);
+    return list;
 }
+
+KeptLines fam_lines(TextFile& file, Faults& faults) {
+    KeptLines lines;
+    TextLine line;
+    while (file.next(line)) {
+        if (line.words.size() != kLeadColumns) {
+            faults.at(file, line.number,
+                      std::to_string(line.words.size()) +
+                          " columns, where family, person, father, mother, sex and phenotype "
+                          "make 6");
+            continue;
+        }
+        lines.keep(line);
+    }
+    faults.refuse_if_any();
+    if (lines.lines().empty()) throw ReadError{file.in_file("no person lines")};
+    return lines;
+}
+
+namespace {
 
 // The study of the two files; every faulty line of a file is noted in faults before the
 // file is refused.
 Study read_files(const std::string& prefix, const ReadOptions& options, Warnings& warnings,
                  Faults& faults) {
-    std::vector<std::size_t> order;
-    const std::vector<StudyMarker> markers = read_map(prefix + ".map", order, warnings, faults);
+    PlinkMarkers list = read_plink_markers(prefix + ".map", false, warnings, faults);
+    std::vector<StudyMarker>& markers = list.markers;
+    const std::vector<std::size_t> order =
+        chosen_markers(markers, list.order, options.map, options.subsets, warnings, faults);
+    PersonFilter persons(options.subsets);
     TextFile file(prefix + ".ped");
     const Conventions& conventions = options.conventions;
     StudyBuilder builder(file, markers.size(), conventions, faults);
@@ -93,7 +152,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
             alleles.emplace_back(line.words[kLeadColumns + 2 * m],
                                  line.words[kLeadColumns + 2 * m + 1]);
         }
-        person.alleles = alleles;
+        if (persons.types(person.family, person.id)) person.alleles = alleles;
         try {
             builder.add(person);
         } catch (const ReadError& error) {
@@ -101,14 +160,26 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
         }
     }
     faults.refuse_if_any();
+    persons.warn(warnings);
     Study study = builder.finish(markers, order, warnings);
-    set_alleles(study, builder.labels(), {}, options.frequencies, file, warnings, faults);
+    study.cm_per_unit = options.map.empty() ? list.cm_per_unit : 1.0;
+    std::vector<GivenFrequencies> given;
+    if (!options.freq.empty()) {
+        given = given_frequencies(options.freq, study.markers, warnings, faults);
+    }
+    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings, faults);
     return study;
 }
 
 }  // namespace
 
 ReadResult read_plink(const std::string& prefix, const ReadOptions& options, Warnings& warnings) {
+    // The binary set under the prefix, given as the text one, is named with its option.
+    if (::access((prefix + ".map").c_str(), F_OK) != 0 &&
+        ::access((prefix + ".bed").c_str(), F_OK) == 0) {
+        return ReadError{prefix + ".map: cannot open: " + std::strerror(ENOENT) + "; " + prefix +
+                         ".bed is PLINK's binary set: read it with --bfile " + prefix};
+    }
     Faults faults;
     try {
         return read_files(prefix, options, warnings, faults);

@@ -7,6 +7,7 @@
 
 #include "alleles.h"
 #include "assemble.h"
+#include "given_files.h"
 #include "readers.h"
 
 namespace readers {
@@ -96,6 +97,7 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
     std::vector<std::string> names;
     int names_line = 0;
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
+    PersonFilter persons(options.subsets);
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
         if (first && column_names(line, kSexColumn, conventions)) {
@@ -121,7 +123,7 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
                 alleles.emplace_back(line.words[kLeadColumns + 2 * m],
                                      line.words[kLeadColumns + 2 * m + 1]);
             }
-            person.alleles = alleles;
+            if (persons.types(person.family, person.id)) person.alleles = alleles;
             builder->add(person);
         } catch (const ReadError& error) {
             faults.add(file, line.number, error);
@@ -129,12 +131,18 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
     }
     faults.refuse_if_any();
     if (!builder) throw ReadError{file.in_file("no person lines")};
-    const std::vector<StudyMarker> named =
+    std::vector<StudyMarker> named =
         named_markers(markers, names, names_line, file, warnings);
     std::vector<std::size_t> order(markers);
     for (std::size_t m = 0; m < markers; ++m) order[m] = m;
+    persons.warn(warnings);
+    order = chosen_markers(named, order, options.map, options.subsets, warnings, faults);
     Study study = builder->finish(named, order, warnings);
-    set_alleles(study, builder->labels(), {}, options.frequencies, file, warnings, faults);
+    std::vector<GivenFrequencies> given;
+    if (!options.freq.empty()) {
+        given = given_frequencies(options.freq, study.markers, warnings, faults);
+    }
+    set_alleles(study, builder->labels(), given, options.frequencies, file, warnings, faults);
     return study;
 }
 

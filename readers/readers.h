@@ -1,9 +1,9 @@
-// The readers of the three input layouts into the study model: the pre-makeped layout
-// (family, person, father, mother, sex, affection, two allele columns a marker), MERLIN's data,
-// pedigree, map and frequency files, and PLINK's .ped and .map. Each returns the whole study,
-// its frequencies set, or every fault found in the file that cannot be read (a fault that
-// leaves the rest unreadable, such as a data file's, ends the search there); nothing is half
-// read.
+// The readers of the input layouts into the study model: the pre-makeped layout (family,
+// person, father, mother, sex, affection, two allele columns a marker), MERLIN's data,
+// pedigree, map and frequency files, PLINK's .ped and .map or .bed, .bim and .fam, and VCF with
+// a .fam. Each returns the whole study, its frequencies set, or every fault found in the file
+// that cannot be read (a fault that leaves the rest unreadable, such as a data file's, ends the
+// search there); nothing is half read.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "conventions.h"
 #include "model.h"
+#include "subsets.h"
 
 namespace readers {
 
@@ -19,6 +20,10 @@ namespace readers {
 struct ReadOptions {
     Conventions conventions;                                   ///< missing codes
     FrequencySource frequencies = FrequencySource::kAllTyped;  ///< when no file gives them
+    std::string map;     ///< a map in MERLIN's layout for the other layouts, or "" for none
+    std::string freq;    ///< a frequency file in MERLIN's layout for the other layouts, or ""
+    Subsets subsets;     ///< the markers and persons taken
+    bool quiet = false;  ///< no progress line while a large file is read
 };
 
 /// A study, or why it could not be read.
@@ -43,8 +48,18 @@ struct MerlinFiles {
 /// without M items gives a study without markers.
 ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings);
 
-/// Reads PREFIX.ped and PREFIX.map in PLINK's layout; markers in chromosome and base-pair order.
+/// Reads PREFIX.ped and PREFIX.map in PLINK's layout; markers in chromosome and position order.
 /// An empty map and a .ped of six columns give a study without markers.
 ReadResult read_plink(const std::string& prefix, const ReadOptions& options, Warnings& warnings);
+
+/// Reads PLINK's binary PREFIX.bed (SNP-major) with PREFIX.bim and PREFIX.fam; markers in
+/// chromosome and position order.
+ReadResult read_plink_bed(const std::string& prefix, const ReadOptions& options,
+                          Warnings& warnings);
+
+/// Reads the GT field of a VCF, bgzipped VCF or BCF file, its samples matched by person label
+/// to the persons of a PLINK .fam file; markers in chromosome and position order.
+ReadResult read_vcf(const std::string& vcf, const std::string& fam, const ReadOptions& options,
+                    Warnings& warnings);
 
 }  // namespace readers

@@ -9,13 +9,14 @@
 #include <string>
 #include <utility>
 
+#include "linkage.h"
 #include "program_frame.h"
 #include "readers.h"
 
 namespace readers {
 
 /// Which layout the input files are in.
-enum class Layout { kPreMakeped, kMerlin, kPlink };
+enum class Layout { kPreMakeped, kMerlin, kPlink, kPlinkBed, kVcf, kLinkage };
 
 /// The input files and read options a command line names.
 struct StudyInput {
@@ -23,6 +24,10 @@ struct StudyInput {
     std::string pedfile;                  ///< the pre-makeped pedigree file
     MerlinFiles merlin;                   ///< MERLIN's files: -d, -p, -m, -f
     std::string plink;                    ///< PLINK's prefix
+    std::string bfile;                    ///< PLINK's binary prefix: .bed, .bim, .fam
+    std::string vcf;                      ///< a VCF, bgzipped VCF or BCF file
+    std::string fam;                      ///< the .fam of the VCF's persons
+    std::string linkage_dat;              ///< the LINKAGE data file of a linked PEDFILE (-p)
     ReadOptions read;                     ///< missing codes and the frequency source
 };
 
@@ -45,7 +50,17 @@ enum StudyOptionCode {
     kFounderFrequenciesOption,
     kQuietOption,
     kHelpOption,
-    kVersionOption
+    kVersionOption,
+    kBfileOption,
+    kVcfOption,
+    kFamOption,
+    kMapOption,
+    kChrOption,
+    kExtractOption,
+    kExcludeOption,
+    kKeepOption,
+    kRemoveOption,
+    kLinkageDataOption
 };
 
 /// The long options every program that reads a study takes, for its table
@@ -59,6 +74,16 @@ inline constexpr option kStudyLongOptions[] = {
     {"quiet", no_argument, nullptr, kQuietOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"bfile", required_argument, nullptr, kBfileOption},
+    {"vcf", required_argument, nullptr, kVcfOption},
+    {"fam", required_argument, nullptr, kFamOption},
+    {"map", required_argument, nullptr, kMapOption},
+    {"chr", required_argument, nullptr, kChrOption},
+    {"extract", required_argument, nullptr, kExtractOption},
+    {"exclude", required_argument, nullptr, kExcludeOption},
+    {"keep", required_argument, nullptr, kKeepOption},
+    {"remove", required_argument, nullptr, kRemoveOption},
+    {"linkage-dat", required_argument, nullptr, kLinkageDataOption},
 };
 
 /// The short options every program that reads a study takes: MERLIN's four files, -o and -j;
@@ -71,8 +96,10 @@ inline constexpr const char* kStudyShortOptions = "d:p:m:f:o:j:";
 std::optional<std::string> take_study_option(int code, const char* value, StudyCommand& command);
 
 /// Settles the layout once the options are read, positional holding the arguments after them:
-/// MERLIN's with -d, PLINK's with --plink, else the pre-makeped PEDFILE. Gives what is wrong
-/// with the input files named, empty when they name exactly one layout.
+/// MERLIN's with -d, PLINK's with --plink or --bfile, VCF with --vcf, the linked layout with
+/// --linkage-dat, else the pre-makeped PEDFILE; a map (-m, --map) and a frequency file (-f)
+/// serve every layout. Gives what is wrong with the input files named, empty when they name
+/// exactly one layout.
 std::string settle_layout(StudyInput& input, std::span<char* const> positional);
 
 /// Reads the command line of a program that reads a study, with getopt_long: --help and
@@ -107,6 +134,8 @@ corvane::CommandLine<Options> read_study_command_line(int argc, char** argv, con
 }
 
 /// Reads the study from the files of the input's layout; warnings collects what was repaired.
+/// A PEDFILE refused in the pre-makeped layout that starts as the linked layout does is
+/// refused with a hint of --linkage-dat.
 ReadResult read_study(const StudyInput& input, Warnings& warnings);
 
 }  // namespace readers

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iomanip>
 #include <span>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "builtin.h"
 #include "errors.h"
 #include "fastlink_support.h"
+#include "linkage.h"
 #include "pedigree.h"
 #include "report.h"
 #include "test_files.h"
@@ -64,11 +64,12 @@ std::string pedigree_lines(int ped, std::span<const Member> members, int proband
         const int next_matsib =
             m.mother == 0 ? 0
                           : next_child(k, [&](const Member& c) { return c.mother == m.mother; });
-        for (int number : {ped, m.id, m.father, m.mother, first_child, next_patsib, next_matsib,
-                           m.sex, m.id == proband_id ? 1 : 0, 1}) {
-            out << std::setw(2) << number << ' ';
-        }
-        out << ' ' << m.alleles << "  Ped: " << ped << " Per: " << m.id << '\n';
+        std::string line;
+        readers::append_linked_columns(
+            line, {ped, m.id, m.father, m.mother, first_child, next_patsib, next_matsib, m.sex,
+                   m.id == proband_id ? 1 : 0});
+        // The affection column duokin.ped holds before the marker.
+        out << line << " 1  " << m.alleles << "  Ped: " << ped << " Per: " << m.id << '\n';
     }
     return out.str();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fastlink_support.h"
+#include "linkage.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -53,11 +54,12 @@ struct Member {
 std::string pedigree_lines(int ped, std::span<const Member> members, int proband_id = 0) {
     std::ostringstream out;
     for (const Member& m : members) {
-        for (int number : {ped, m.id, m.father, m.mother, m.first_child, m.next_patsib,
-                           m.next_matsib, m.sex, m.id == proband_id ? 1 : 0, 1}) {
-            out << std::setw(2) << number << ' ';
-        }
-        out << ' ' << m.alleles << "  Ped: " << ped << " Per: " << m.id << '\n';
+        std::string line;
+        readers::append_linked_columns(
+            line, {ped, m.id, m.father, m.mother, m.first_child, m.next_patsib, m.next_matsib,
+                   m.sex, m.id == proband_id ? 1 : 0});
+        // The affection column duokin.ped holds before the marker.
+        out << line << " 1  " << m.alleles << "  Ped: " << ped << " Per: " << m.id << '\n';
     }
     return out.str();
 }

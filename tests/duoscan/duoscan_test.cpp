@@ -1,7 +1,9 @@
 // duoscan run as a user runs it, in a fresh temporary directory: one study in its three input
-// layouts gives one .ibd; every marker's rows agree with preduokin --marker K followed by
-// duokin --engine builtin (on the X too, where two men sharing their X are written as P2); and
-// SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's values.
+// layouts gives one .ibd; FASTLINK's example in the linked layout gives what its transcription
+// into the pre-makeped layout gives; every marker's rows agree with preduokin --marker K
+// followed by duokin --engine builtin (on the X too, where two men sharing their X are written
+// as P2); and SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's
+// values.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -180,6 +182,60 @@ TEST_F(Duoscan, TheThreeLayoutsOfOneStudyGiveOneIbd) {
     }
     // As an autosome the third marker is impossible in family big (c1 is 4 4, his father 2 2).
     EXPECT_EQ(text("pre.err").substr(0, 22), "family big, marker 3: ");
+}
+
+// FASTLINK's example pedigree file as the pre-makeped layout has it: family, person, father,
+// mother, sex, affection, then the alleles of its loci 1 and 3, the markers in the order of
+// its data file.
+constexpr const char* kFastlinkPreMakeped =
+    "1 1 0 0 1 2 1 3 1 2\n1 2 0 0 2 2 0 0 0 0\n1 3 1 2 2 2 1 3 1 2\n1 4 1 2 2 2 1 3 1 1\n"
+    "1 5 1 2 1 2 1 3 1 2\n1 6 1 2 2 2 3 3 2 2\n1 7 1 2 1 2 3 3 2 2\n1 8 1 2 1 2 1 1 1 1\n"
+    "1 9 1 2 1 2 1 3 1 2\n1 10 1 2 2 2 1 1 1 1\n1 11 0 0 1 2 1 3 2 2\n1 12 1 2 1 2 1 1 2 1\n"
+    "1 13 1 2 2 2 3 3 1 2\n1 14 11 10 2 2 1 3 1 2\n1 15 11 10 1 2 1 1 2 1\n"
+    "1 16 11 10 1 2 1 3 1 2\n1 17 11 10 2 2 1 3 1 2\n2 1 0 0 1 2 0 0 0 0\n"
+    "2 2 0 0 2 2 1 2 2 2\n2 3 1 2 2 2 1 1 2 2\n2 4 1 2 1 2 1 1 2 2\n2 5 1 2 1 2 1 1 2 2\n"
+    "2 6 1 2 1 2 1 2 2 2\n2 7 0 0 2 2 3 3 1 2\n2 8 1 2 2 2 1 2 2 2\n2 9 0 0 1 2 1 3 2 1\n"
+    "2 10 6 7 1 2 2 3 2 1\n2 11 6 7 1 2 2 3 2 2\n2 12 6 7 1 2 1 3 2 1\n"
+    "2 13 9 8 1 2 1 2 2 2\n2 14 9 8 1 2 1 1 2 2\n";
+
+// FASTLINK's example data file, its markers unnamed and their frequencies those the
+// pre-makeped layout counts over the typed persons (31/58, 6/58, 21/58 and 10/29, 19/29).
+constexpr const char* kFastlinkCountedData =
+    "3 0 0 5 << NO. OF LOCI, RISK LOCUS, SEXLINKED (IF 1) PROGRAM\n"
+    " 0 0.0 0.0 0 << MUT LOCUS, MUT MALE, MUT FEM, HAP FREQ (IF 1)\n"
+    " 1 3 2\n"
+    "3  3 << ALLELE NUMBERS, NO. OF ALLELES\n"
+    " 0.5344827586 0.1034482759 0.3620689655  << GENE FREQUENCIES\n"
+    "1  2 << AFFECTION, NO. OF ALLELES  Locus Schizophrenia\n"
+    " 0.991500 0.008500  << GENE FREQUENCIES\n"
+    " 3 << NO. OF LIABILITY CLASSES\n"
+    " 1.0000 0.1400 0.0000  Normal\n"
+    " 0.0000 0.8600 0.0000  Affected\n"
+    " 1.0000 0.0000 0.0000  Married in Normals << PENETRANCES\n"
+    "3  2 << ALLELE NUMBERS, NO. OF ALLELES\n"
+    " 0.3448275862 0.6551724138  << GENE FREQUENCIES\n"
+    " 0 0 << SEX DIFFERENCE, INTERFERENCE (IF 1 OR 2)\n"
+    " 0.11970 0.12500 << RECOMBINATION VALUES\n"
+    " 2 0.12500 0.38000 << REC VARIED, INCREMENT, FINISHING VALUE\n";
+
+TEST_F(Duoscan, FastlinksExampleInTheLinkedLayoutGivesWhatThePreMakepedLayoutGives) {
+    const fs::path example = "/usr/share/doc/fastlink/examples/pedfile.dat";
+    if (!fs::exists(example)) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && *ci != '\0') GTEST_FAIL() << example << " is missing";
+        GTEST_SKIP() << example << " is missing (Debian package fastlink)";
+    }
+    fs::copy_file(example, dir_ / "pedfile.dat");
+    write("datafile.dat", kFastlinkCountedData);
+    write("study.txt", kFastlinkPreMakeped);
+    ASSERT_EQ(run(duoscan("-o pre study.txt")), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("-o linked -p pedfile.dat --linkage-dat datafile.dat")), 0)
+        << text("console.txt");
+    EXPECT_GT(text("pre.ibd").size(), 10000U);
+    for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(text(std::string("linked") + extension), text(std::string("pre") + extension));
+    }
 }
 
 TEST_F(Duoscan, EachMarkerAgreesWithPreduokinAndDuokin) {

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the study readers and scans what they accept. The first byte picks
-// the layout: its low two bits 0 or 3 the pre-makeped layout, 1 MERLIN's, 2 PLINK's. The rest
-// is the pedigree file; for MERLIN and PLINK a line "--" splits off the data (or map) file
-// before it and, for MERLIN, a second "--" the map file. Refusals are expected; a study
+// the layout: its low three bits 0, 6 or 7 the pre-makeped layout, 1 MERLIN's, 2 PLINK's, 3 the
+// linked layout, 4 PLINK's binary set, 5 a VCF with a .fam. The rest is the pedigree file; for
+// MERLIN, PLINK and the linked layout a line "--" splits off the data (or map) file before it
+// and, for MERLIN, a second "--" the map file; for the binary set the .bim, "--", the .fam, "--",
+// the .bed; for a VCF the .fam, "--", the VCF. Refusals are expected; a study
 // accepted must hold parents, genotypes and frequencies in range, and every row duoscan
 // computes for it must be three probabilities summing to 1; a refusal must name its faults.
 // Anything else is a fault.
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "format.h"
+#include "linkage.h"
 #include "readers.h"
 #include "scan.h"
 
@@ -110,7 +113,7 @@ void scan(const readers::Study& study) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const int layout = data[0] & 3;
+    const int layout = data[0] & 7;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     readers::Warnings warnings;
     readers::ReadResult result;
@@ -119,20 +122,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> pieces = split(text, 3);  // data, map, pedigree
         for (const std::string& piece : pieces) files.push_back(write_temporary(piece));
         result = readers::read_merlin({files[0], files[2], files[1], ""}, {}, warnings);
-    } else if (layout == 2) {
-        const std::vector<std::string> pieces = split(text, 2);  // map, pedigree
+    } else if (layout == 2 || layout == 4) {
+        const bool bed = layout == 4;
+        const std::vector<std::string> pieces = split(text, bed ? 3 : 2);
         char prefix[] = "/tmp/study-fuzz-plink-XXXXXX";
         const int fd = ::mkstemp(prefix);
         if (fd < 0) std::abort();
         ::close(fd);
-        files = {prefix, std::string(prefix) + ".map", std::string(prefix) + ".ped"};
-        for (std::size_t k = 0; k < 2; ++k) {
+        files = {prefix};
+        for (const char* extension : bed ? std::vector{".bim", ".fam", ".bed"}
+                                         : std::vector{".map", ".ped"}) {
+            files.push_back(prefix + std::string(extension));
+        }
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
             std::FILE* out = std::fopen(files[k + 1].c_str(), "wb");
             if (out == nullptr) std::abort();
             std::fwrite(pieces[k].data(), 1, pieces[k].size(), out);
             std::fclose(out);
         }
-        result = readers::read_plink(prefix, {}, warnings);
+        result = bed ? readers::read_plink_bed(prefix, {}, warnings)
+                     : readers::read_plink(prefix, {}, warnings);
+    } else if (layout == 5) {
+        const std::vector<std::string> pieces = split(text, 2);  // .fam, VCF
+        for (const std::string& piece : pieces) files.push_back(write_temporary(piece));
+        result = readers::read_vcf(files[1], files[0], {}, warnings);
+    } else if (layout == 3) {
+        const std::vector<std::string> pieces = split(text, 2);  // data, pedigree
+        for (const std::string& piece : pieces) files.push_back(write_temporary(piece));
+        result = readers::read_linkage({files[1], files[0]}, {}, warnings);
     } else {
         files.push_back(write_temporary(text));
         result = readers::read_pre_makeped(files[0], {}, warnings);

@@ -3,6 +3,8 @@
 // loopless pedigree one after another, which take the messages that the peel before left.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "ibd_engine.h"
@@ -93,6 +95,30 @@ void expect_oracle(const std::vector<IbdPerson>& persons, std::span<const double
     }
 }
 
+// The identity by descent counted gene by gene is the oracle's for every ordered pair, self
+// pairs too, and the sharing given with it is the plain peel's to the last bit.
+void expect_gene_oracle(const std::vector<IbdPerson>& persons, std::span<const double> frequencies,
+                        bool x_linked, const char* name) {
+    const auto truth = oracle::brute_force_gene_sharing(persons, frequencies, x_linked);
+    const IbdModel model = model_of(persons, frequencies, x_linked);
+    const int n = static_cast<int>(persons.size());
+    for (int second = 0; second < n; ++second) {
+        std::vector<pedigree::IbdGeneSharing> genes;
+        const std::vector<IbdSharing> sharing = pedigree::sharing_with(model, second, {}, genes);
+        EXPECT_EQ(sharing, pedigree::sharing_with(model, second)) << name << ", second " << second;
+        for (int first = 0; first < n; ++first) {
+            const pedigree::IbdGeneSharing& want = truth[first][second];
+            const std::string where = std::string(name) + ": first " + std::to_string(first) +
+                                      ", second " + std::to_string(second);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(genes[first].counts[k], want.counts[k], 1e-9)
+                    << where << ", [" << k << "]";
+            }
+            EXPECT_NEAR(genes[first].kinship, want.kinship, 1e-9) << where << ", kinship";
+        }
+    }
+}
+
 // The branch of the sib mating is there for its lumped alleles: the oracle's case must have them.
 TEST(LoopsAgreeWithTheOracle, RunThroughLumpedAlleles) {
     const std::vector<double> five = {0.1, 0.2, 0.3, 0.15, 0.25};
@@ -119,6 +145,8 @@ TEST(LoopsAgreeWithTheOracle, ExpectedAndObserved) {
     for (const auto& c : cases) {
         expect_oracle(untyped(c.persons), one_allele, c.x_linked, c.name);
         expect_oracle(c.persons, c.frequencies, c.x_linked, c.name);
+        expect_gene_oracle(untyped(c.persons), one_allele, c.x_linked, c.name);
+        expect_gene_oracle(c.persons, c.frequencies, c.x_linked, c.name);
     }
 }
 
@@ -157,6 +185,78 @@ TEST(InbreedingCoefficients, ThroughTheExpectedCase) {
     EXPECT_NEAR(father_and_child[0], 0.0, 1e-12);
     EXPECT_NEAR(father_and_child[1], 0.75, 1e-12);
     EXPECT_NEAR(father_and_child[2], 0.25, 1e-12);
+}
+
+// Named pairs counted gene by gene, in both orders: the child of full sibs with his
+// grandfather, his father and himself; the child of first cousins who is surely autozygous
+// (homozygous for the allele that only founder 0 carries) with his untyped sister, who has his
+// gene twice, once or not at all, 1/4, 1/2 and 1/4, where counting his genes that are copies of
+// hers gives 3/4 for both; and on the X a man with himself, father and daughter, mother and son,
+// and brothers, untyped and known to share their X.
+TEST(GeneCounts, OfNamedPairs) {
+    std::vector<IbdPerson> cousins_child = kCousinMarriage;
+    for (IbdPerson& p : cousins_child) p.alleles = {0, 0};
+    cousins_child[0].alleles = {1, 2};
+    for (const int founder : {1, 4, 5}) cousins_child[founder].alleles = {2, 2};
+    cousins_child[8].alleles = {1, 1};
+    // Founders 0 x 1 have the daughter 2 and the sons 3 and 4.
+    const std::vector<IbdPerson> on_x = {man(-1, -1), woman(-1, -1), woman(0, 1), man(0, 1),
+                                         man(0, 1)};
+    std::vector<IbdPerson> sharing_brothers = on_x;
+    sharing_brothers[1].alleles = {1, 2};
+    sharing_brothers[3].alleles = {1, 1};
+    sharing_brothers[4].alleles = {1, 1};
+    const struct {
+        const char* name;
+        std::vector<IbdPerson> persons;
+        bool x_linked;
+        int first, second;
+        IbdSharing counts;
+        double kinship;
+    } cases[] = {
+        {"sibs' child, grandfather", untyped(kSibMating), false, 4, 0, {0.25, 0.625, 0.125}, 0.25},
+        {"sibs' child, father", untyped(kSibMating), false, 4, 2, {0.0, 0.75, 0.25}, 0.375},
+        {"sibs' child, himself", untyped(kSibMating), false, 4, 4, {0.0, 0.0, 1.0}, 0.625},
+        {"child of first cousins, his sister", cousins_child, false, 8, 9, {0.25, 0.5, 0.25}, 0.5},
+        {"man on the X, himself", untyped(on_x), true, 0, 0, {0.0, 0.0, 1.0}, 1.0},
+        {"father and daughter on the X", untyped(on_x), true, 0, 2, {0.0, 1.0, 0.0}, 0.5},
+        {"mother and son on the X", untyped(on_x), true, 1, 3, {0.0, 1.0, 0.0}, 0.5},
+        {"father and son on the X", untyped(on_x), true, 0, 3, {1.0, 0.0, 0.0}, 0.0},
+        {"brothers on the X", untyped(on_x), true, 3, 4, {0.5, 0.0, 0.5}, 0.5},
+        {"brothers sharing their X", sharing_brothers, true, 3, 4, {0.0, 0.0, 1.0}, 1.0},
+    };
+    const std::vector<double> two = {0.3, 0.7};
+    for (const auto& c : cases) {
+        const IbdModel model = model_of(c.persons, two, c.x_linked);
+        for (const auto& [first, second] :
+             {std::pair(c.first, c.second), std::pair(c.second, c.first)}) {
+            std::vector<pedigree::IbdGeneSharing> genes;
+            pedigree::sharing_with(model, second, {}, genes);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(genes[first].counts[k], c.counts[k], 1e-12)
+                    << c.name << ", [" << k << "]";
+            }
+            EXPECT_NEAR(genes[first].kinship, c.kinship, 1e-12) << c.name;
+        }
+    }
+    // The sharing of the cousins' child counts his genes that are copies of his sister's.
+    const IbdModel model = model_of(cousins_child, two, false);
+    const IbdSharing his = pedigree::sharing_with(model, 9)[8];
+    EXPECT_NEAR(his[0], 0.25, 1e-12);
+    EXPECT_NEAR(his[1], 0.0, 1e-12);
+    EXPECT_NEAR(his[2], 0.75, 1e-12);
+    expect_gene_oracle(cousins_child, two, false, "child of first cousins");
+    expect_gene_oracle(sharing_brothers, two, true, "brothers on the X");
+}
+
+// The peel of two kinds that gene counts take besides a second member's own peel counts in the
+// loops' budget: for the grandfather of the child of full sibs, not for the child, whose own
+// peel has two kinds already.
+TEST(GeneCounts, CountInTheLoopBudget) {
+    const std::vector<double> three = {0.2, 0.3, 0.5};
+    const IbdModel model = model_of(kSibMating, three, false);
+    EXPECT_GT(pedigree::loop_state_bits(model, 0, true), pedigree::loop_state_bits(model, 0));
+    EXPECT_EQ(pedigree::loop_state_bits(model, 4, true), pedigree::loop_state_bits(model, 4));
 }
 
 // Weights that fall below the range of a double: the product over hundreds of children in

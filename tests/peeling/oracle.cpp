@@ -1,10 +1,12 @@
 #include "oracle.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace oracle {
 
+using pedigree::IbdGeneSharing;
 using pedigree::IbdPerson;
 using pedigree::IbdSharing;
 
@@ -33,11 +35,11 @@ std::vector<int> parents_first(std::span<const IbdPerson> persons) {
     return order;
 }
 
-}  // namespace
-
-std::vector<std::vector<IbdSharing>> brute_force_sharing(std::span<const IbdPerson> persons,
-                                                         std::span<const double> frequencies,
-                                                         bool x_linked) {
+// Calls count(genes, likelihood) for every inheritance vector of positive likelihood, genes
+// by position; gives the sum of the likelihoods.
+double enumerate(std::span<const IbdPerson> persons, std::span<const double> frequencies,
+                 bool x_linked,
+                 const std::function<void(const std::vector<Genes>&, double)>& count) {
     const int n = static_cast<int>(persons.size());
     const std::vector<int> order = parents_first(persons);
     const auto hemizygous = [&](int i) { return x_linked && persons[i].male; };
@@ -50,7 +52,6 @@ std::vector<std::vector<IbdSharing>> brute_force_sharing(std::span<const IbdPers
             meioses += hemizygous(persons[i].father) || hemizygous(i) ? 1 : 2;
         }
     }
-    std::vector<std::vector<IbdSharing>> sums(n, std::vector<IbdSharing>(n, IbdSharing{}));
     double total = 0.0;
     std::vector<Genes> genes(n);
     std::vector<int> allele_of(labels, 0);
@@ -102,20 +103,66 @@ std::vector<std::vector<IbdSharing>> brute_force_sharing(std::span<const IbdPers
         assign(0, 1.0);
         if (likelihood == 0.0) continue;
         total += likelihood;
-        for (int first = 0; first < n; ++first) {
-            for (int second = 0; second < n; ++second) {
-                const Genes& s = genes[second];
-                const auto copy = [&](int label) {
-                    return label != -1 && (label == s.paternal || label == s.maternal);
-                };
-                const int k = copy(genes[first].paternal) + copy(genes[first].maternal);
-                sums[first][second][k] += likelihood;
-            }
-        }
+        count(genes, likelihood);
     }
+    return total;
+}
+
+}  // namespace
+
+std::vector<std::vector<IbdSharing>> brute_force_sharing(std::span<const IbdPerson> persons,
+                                                         std::span<const double> frequencies,
+                                                         bool x_linked) {
+    const std::size_t n = persons.size();
+    std::vector<std::vector<IbdSharing>> sums(n, std::vector<IbdSharing>(n, IbdSharing{}));
+    const double total = enumerate(
+        persons, frequencies, x_linked, [&](const std::vector<Genes>& genes, double likelihood) {
+            for (std::size_t first = 0; first < n; ++first) {
+                for (std::size_t second = 0; second < n; ++second) {
+                    const Genes& s = genes[second];
+                    const auto copy = [&](int label) {
+                        return label != -1 && (label == s.paternal || label == s.maternal);
+                    };
+                    const int k = copy(genes[first].paternal) + copy(genes[first].maternal);
+                    sums[first][second][k] += likelihood;
+                }
+            }
+        });
     for (auto& row : sums) {
         for (IbdSharing& s : row) {
             for (double& v : s) v /= total;
+        }
+    }
+    return sums;
+}
+
+std::vector<std::vector<IbdGeneSharing>> brute_force_gene_sharing(
+    std::span<const IbdPerson> persons, std::span<const double> frequencies, bool x_linked) {
+    const std::size_t n = persons.size();
+    std::vector<std::vector<IbdGeneSharing>> sums(
+        n, std::vector<IbdGeneSharing>(n, IbdGeneSharing{{0.0, 0.0, 0.0}, 0.0}));
+    // A man's one X gene stands twice.
+    const auto both_genes = [](const Genes& g) {
+        return std::array<int, 2>{g.paternal == -1 ? g.maternal : g.paternal, g.maternal};
+    };
+    const double total = enumerate(
+        persons, frequencies, x_linked, [&](const std::vector<Genes>& genes, double likelihood) {
+            for (std::size_t first = 0; first < n; ++first) {
+                const auto [a1, a2] = both_genes(genes[first]);
+                for (std::size_t second = 0; second < n; ++second) {
+                    const auto [b1, b2] = both_genes(genes[second]);
+                    const int pairs = (a1 == b1) + (a1 == b2) + (a2 == b1) + (a2 == b2);
+                    const bool paired = (a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1);
+                    IbdGeneSharing& s = sums[first][second];
+                    s.counts[paired ? 2 : pairs > 0 ? 1 : 0] += likelihood;
+                    s.kinship += likelihood * pairs / 4.0;
+                }
+            }
+        });
+    for (auto& row : sums) {
+        for (IbdGeneSharing& s : row) {
+            for (double& v : s.counts) v /= total;
+            s.kinship /= total;
         }
     }
     return sums;

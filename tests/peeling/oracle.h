@@ -18,4 +18,13 @@ std::vector<std::vector<pedigree::IbdSharing>> brute_force_sharing(
     std::span<const pedigree::IbdPerson> persons, std::span<const double> frequencies,
     bool x_linked);
 
+/// The same pairs counted gene by gene, as MERLIN's files count them: [first][second] the
+/// chances that the two genes of the first are IBD with the two of the second in one of the
+/// two pairings (counts[2]), that some gene of the one is IBD with one of the other's and they
+/// are not so (counts[1]), that none is (counts[0]), and the kinship coefficient, the chance
+/// that a gene drawn at random from each is IBD; a man's one X gene counts as both of his.
+std::vector<std::vector<pedigree::IbdGeneSharing>> brute_force_gene_sharing(
+    std::span<const pedigree::IbdPerson> persons, std::span<const double> frequencies,
+    bool x_linked);
+
 }  // namespace oracle

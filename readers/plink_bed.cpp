@@ -1,0 +1,175 @@
+// The reader of PLINK's binary set: PREFIX.bim lists the markers, PREFIX.fam the persons, and
+// PREFIX.bed holds their genotypes packed, two bits a person, one block of bytes a marker
+// (SNP-major, after three magic bytes). Only the blocks of the markers analysed are read.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+
+#include "alleles.h"
+#include "assemble.h"
+#include "given_files.h"
+#include "plink_markers.h"
+#include "progress_line.h"
+#include "readers.h"
+
+namespace readers {
+
+namespace {
+
+constexpr unsigned char kMagic[] = {0x6c, 0x1b};
+constexpr unsigned char kSnpMajor = 0x01;
+constexpr unsigned char kIndividualMajor = 0x00;
+constexpr long long kHeaderBytes = 3;
+constexpr std::size_t kPersonsPerByte = 4;
+// The two-bit codes of a genotype: both alleles the .bim's first, missing, one of each, both
+// the second.
+constexpr unsigned kFirstHomozygote = 0;
+constexpr unsigned kMissing = 1;
+constexpr unsigned kHeterozygote = 2;
+
+std::string count_text(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The blocks of the markers chosen (indexes into the .bim, in analysis order) one after
+// another, as the .bed holds them, once its magic bytes and its size are checked.
+std::vector<unsigned char> packed_blocks(const std::string& prefix, std::size_t bim_markers,
+                                         std::size_t persons,
+                                         const std::vector<std::size_t>& chosen, bool quiet) {
+    const std::string path = prefix + ".bed";
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                             &std::fclose);
+    if (!in) throw ReadError{path + ": cannot open: " + std::strerror(errno)};
+    struct stat status {};
+    if (::fstat(::fileno(in.get()), &status) != 0) {
+        throw ReadError{path + ": cannot read: " + std::strerror(errno)};
+    }
+    unsigned char head[kHeaderBytes] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, in.get());
+    if (got < 2 || head[0] != kMagic[0] || head[1] != kMagic[1]) {
+        throw ReadError{path +
+                        ": not a PLINK 1 binary genotype file (it does not start with the "
+                        "bytes 6c 1b)"};
+    }
+    if (got == sizeof head && head[2] == kIndividualMajor) {
+        throw ReadError{path +
+                        ": individual-major, which is not read: write it SNP-major "
+                        "(plink --bfile " +
+                        prefix + " --make-bed --out NEWPREFIX)"};
+    }
+    if (got < sizeof head || head[2] != kSnpMajor) {
+        throw ReadError{path + ": a mode byte other than SNP-major's 01 or individual-major's 00"};
+    }
+    const std::size_t block = (persons + kPersonsPerByte - 1) / kPersonsPerByte;
+    const auto size = static_cast<unsigned long long>(status.st_size);
+    const unsigned long long expected = kHeaderBytes + 1ULL * bim_markers * block;
+    if (size != expected) {
+        throw ReadError{path + ": " + std::to_string(size) + " bytes, where the " +
+                        count_text(bim_markers, "marker", "markers") + " of " + prefix +
+                        ".bim and the " + count_text(persons, "person", "persons") + " of " +
+                        prefix + ".fam make " + std::to_string(expected)};
+    }
+    std::vector<unsigned char> blocks(chosen.size() * block);
+    corvane::ProgressLine progress(quiet);
+    long long next = kHeaderBytes;  // where the file stands
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const auto at = static_cast<long long>(kHeaderBytes + chosen[k] * block);
+        if (at != next && ::fseeko(in.get(), at, SEEK_SET) != 0) {
+            throw ReadError{path + ": cannot read: " + std::strerror(errno)};
+        }
+        if (std::fread(blocks.data() + k * block, 1, block, in.get()) != block) {
+            throw ReadError{path + ": cannot read: " +
+                            (std::ferror(in.get()) ? std::strerror(errno) : "cut short")};
+        }
+        next = at + static_cast<long long>(block);
+        if (progress.due()) {
+            progress.draw("reading " + path + ": marker " + std::to_string(k + 1) + " of " +
+                          std::to_string(chosen.size()));
+        }
+    }
+    return blocks;
+}
+
+Study read_files(const std::string& prefix, const ReadOptions& options, Warnings& warnings,
+                 Faults& faults) {
+    PlinkMarkers list = read_plink_markers(prefix + ".bim", true, warnings, faults);
+    if (options.map.empty() && list.cm_per_unit != 1.0) {
+        warnings.push_back(prefix +
+                           ".bim: every centimorgan position is 0: the base-pair "
+                           "positions are taken, 1 Mb counted as 1 cM");
+    }
+    const std::vector<std::size_t> chosen =
+        chosen_markers(list.markers, list.order, options.map, options.subsets, warnings, faults);
+    TextFile file(prefix + ".fam");
+    const KeptLines kept = fam_lines(file, faults);
+    const std::vector<TextLine>& lines = kept.lines();
+    const std::vector<unsigned char> blocks =
+        packed_blocks(prefix, list.markers.size(), lines.size(), chosen, options.quiet);
+    const std::size_t block = (lines.size() + kPersonsPerByte - 1) / kPersonsPerByte;
+
+    const Conventions& conventions = options.conventions;
+    const std::string_view missing = conventions.missing_alleles.front();
+    std::vector<StudyMarker> markers;
+    for (const std::size_t m : chosen) markers.push_back(list.markers[m]);
+    StudyBuilder builder(file, markers.size(), conventions, faults);
+    PersonFilter persons(options.subsets);
+    std::vector<std::pair<std::string_view, std::string_view>> alleles(markers.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        PersonWords person = person_words(file, lines[i], conventions, faults);
+        if (persons.types(person.family, person.id)) {
+            const std::size_t byte = i / kPersonsPerByte;
+            const unsigned shift = 2 * (i % kPersonsPerByte);
+            for (std::size_t k = 0; k < markers.size(); ++k) {
+                const unsigned code = (blocks[k * block + byte] >> shift) & 3U;
+                const std::array<std::string, 2>& pair = list.alleles[chosen[k]];
+                // A heterozygote's alleles in label order, whatever the .bim's order: the
+                // genotype then reads the same from any layout.
+                const std::string_view first = std::min<std::string_view>(pair[0], pair[1]);
+                const std::string_view second = std::max<std::string_view>(pair[0], pair[1]);
+                const std::string_view one = pair[0];
+                const std::string_view two = pair[1];
+                alleles[k] = code == kFirstHomozygote ? std::pair(one, one)
+                             : code == kMissing       ? std::pair(missing, missing)
+                             : code == kHeterozygote  ? std::pair(first, second)
+                                                      : std::pair(two, two);
+            }
+            person.alleles = alleles;
+        }
+        try {
+            builder.add(person);
+        } catch (const ReadError& error) {
+            faults.add(file, lines[i].number, error);
+        }
+    }
+    faults.refuse_if_any();
+    persons.warn(warnings);
+    std::vector<std::size_t> order(markers.size());
+    std::iota(order.begin(), order.end(), 0);
+    Study study = builder.finish(markers, order, warnings);
+    study.cm_per_unit = options.map.empty() ? list.cm_per_unit : 1.0;
+    std::vector<GivenFrequencies> given;
+    if (!options.freq.empty()) {
+        given = given_frequencies(options.freq, study.markers, warnings, faults);
+    }
+    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings, faults);
+    return study;
+}
+
+}  // namespace
+
+ReadResult read_plink_bed(const std::string& prefix, const ReadOptions& options,
+                          Warnings& warnings) {
+    Faults faults;
+    try {
+        return read_files(prefix, options, warnings, faults);
+    } catch (const ReadError& error) {
+        return faults.with(error);
+    }
+}
+
+}  // namespace readers
