@@ -168,6 +168,12 @@ TEST_F(Readers, APedigreeAloneIsAStudyWithoutMarkers) {
     EXPECT_EQ(dump(readers::read_pre_makeped(
                   file("six.txt", "FAM ID FA MO SEX AFF\n" + lines(" 1")), options, warnings)),
               expected);
+    // A map and a choice of chromosomes have no marker to place or cut.
+    readers::ReadOptions mapped = options;
+    mapped.map = file("five.map", "CHROMOSOME MARKER POSITION\n1 m1 10.0\n");
+    mapped.subsets.chromosomes_given = true;
+    mapped.subsets.chromosome_ranges = {{1, 1}};
+    EXPECT_EQ(dump(readers::read_pre_makeped(path("five.txt"), mapped, warnings)), expected);
     EXPECT_EQ(dump(readers::read_pre_makeped(file("four.txt", "f a 0 0\n"), options, warnings)),
               "error: " + path("four.txt") +
                   ":1: 4 columns, where family, person, father, mother and sex are the least");
