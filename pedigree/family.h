@@ -1,16 +1,11 @@
-// The pedigree as every program of the suite sees it: persons at positions, their parents and
-// sexes, found from the names of a pedigree file, and the nuclear families that parenthood
-// makes of them.
+// The pedigree as every program of the suite sees it: persons at positions, their parents, and
+// the nuclear families that parenthood makes of them.
 #pragma once
 
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace pedigree {
-
-/// A person's sex, as the pedigree layouts code it (1 male, 2 female).
-enum class Sex { kUnknown = 0, kMale = 1, kFemale = 2 };
 
 /// A person's parents as positions in the pedigree; -1 for both of a founder.
 struct Parents {
@@ -43,40 +38,6 @@ struct Families {
     std::vector<Family> families;                      ///< in the order of their first child
     std::vector<std::vector<Membership>> memberships;  ///< by position, in family order
 };
-
-/// One person as a pedigree file names them.
-struct NamedPerson {
-    std::string_view name;    ///< the person's name
-    std::string_view father;  ///< the father's name; empty for a founder
-    std::string_view mother;  ///< the mother's name; empty for a founder
-    Sex sex = Sex::kUnknown;  ///< the person's sex
-};
-
-/// What is wrong with the names of a pedigree.
-enum class NameFaultKind {
-    kListedAgain,    ///< a name that an earlier person has
-    kParentMissing,  ///< a parent named who is not in the pedigree
-    kParentsSex,     ///< a father who is female or a mother who is male
-};
-
-/// One fault of the names, with the persons concerned.
-struct NameFault {
-    NameFaultKind kind;   ///< what is wrong
-    int person = 0;       ///< the position of the person listed again, or of the child
-    int other = -1;       ///< the first listing of that name, or the parent; -1 when missing
-    bool mother = false;  ///< the fault is the child's mother's, not the father's
-};
-
-/// The persons' parents as positions, and what kept them from being found.
-struct ResolvedNames {
-    std::vector<Parents> parents;   ///< by position; sound only when faults is empty
-    std::vector<NameFault> faults;  ///< the listings again in pedigree order, then the parents'
-                                    ///< faults in the order of the children, father first
-};
-
-/// Finds each person's parents by name. A name listed again keeps its first listing; a parent
-/// of unknown sex fits either role.
-ResolvedNames resolve_names(std::span<const NamedPerson> persons);
 
 /// The nuclear families that the parents make, one for each couple with a child; every
 /// non-founder's parents must be positions of the pedigree.

@@ -1,17 +1,17 @@
 // preduokin: duokin's input files "duokin.ped", "exp.dat", "obs.dat" and the key "duokin.key"
-// from a pedigree file in the common pre-pedigree layout, written only when the file is sound.
+// for one marker of a study read by the shared readers, written only when LINKAGE can take it.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "marker.h"
 #include "options.h"
 #include "outputs.h"
-#include "pedfile.h"
+#include "pedigrees.h"
 #include "program_frame.h"
 #include "standard_descriptors.h"
 #include "structure.h"
@@ -19,10 +19,6 @@
 namespace {
 
 using namespace preduokin;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Prints every fault found; true when there was one.
 bool refused(const Faults& faults) {
@@ -33,37 +29,40 @@ bool refused(const Faults& faults) {
 }
 
 int prepare(const Options& options) {
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(options.pedfile.c_str(), "r"));
-    if (!in) {
-        std::fprintf(stderr, "preduokin: %s: cannot open: %s\n", options.pedfile.c_str(),
-                     std::strerror(errno));
+    readers::Warnings read_warnings;
+    const readers::ReadResult read = readers::read_study(options, read_warnings);
+    for (const std::string& warning : read_warnings) {
+        std::fprintf(stderr, "preduokin: warning: %s\n", warning.c_str());
+    }
+    if (const auto* error = std::get_if<readers::ReadError>(&read)) {
+        for (const std::string& message : error->messages) {
+            std::fprintf(stderr, "preduokin: %s\n", message.c_str());
+        }
         return 1;
     }
-    Faults faults(options.pedfile);
-    const std::vector<Pedigree> pedigrees =
-        read_pedigree_file(in.get(), {options.marker, options.x_linked}, faults);
-    if (std::ferror(in.get())) {
-        std::fprintf(stderr, "preduokin: %s: cannot read: %s\n", options.pedfile.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    in.reset();
+    const readers::Study& study = std::get<readers::Study>(read);
+    const std::string pedfile = pedigree_file(options);
+    Faults faults(pedfile);
+    const std::vector<Pedigree> pedigrees = linkage_pedigrees(study, options.marker, faults);
     if (refused(faults)) return 1;
 
-    // The marker is numbered from the file as it stands; what is written are the parts.
+    // The marker is numbered from the study as it stands; what is written are the parts.
     const Structure structure = check_structure(pedigrees, faults);
     if (refused(faults)) return 1;
     const std::vector<Pedigree>& written = structure.pedigrees;
 
-    std::optional<Marker> marker = number_alleles(pedigrees, faults);
-    if (marker) set_frequencies(*marker, pedigrees, options.frequencies, options.x_linked, faults);
-    check_inheritance(written, options.x_linked, faults);
+    const readers::StudyMarker& read_marker =
+        study.markers[static_cast<std::size_t>(options.marker - 1)];
+    const bool x_linked = read_marker.x_linked;
+    std::optional<Marker> marker = linkage_marker(read_marker, pedigrees, faults);
+    if (marker && options.frequencies) set_frequencies(*marker, *options.frequencies, faults);
+    check_inheritance(written, x_linked, faults);
     if (refused(faults)) return 1;
 
     const std::vector<OutputFile> files = {
         {"duokin.ped", linked_pedigree_text(written, *marker, faults)},
-        {"exp.dat", data_file_text({}, options.x_linked)},
-        {"obs.dat", data_file_text(marker->frequencies, options.x_linked)},
+        {"exp.dat", data_file_text({}, x_linked)},
+        {"obs.dat", data_file_text(marker->frequencies, x_linked)},
         {"duokin.key", key_text(written)},
     };
     if (refused(faults)) return 1;
@@ -72,8 +71,7 @@ int prepare(const Options& options) {
         return 1;
     }
     for (const std::string& warning : structure.warnings) {
-        std::fprintf(stderr, "preduokin: warning: %s: %s\n", options.pedfile.c_str(),
-                     warning.c_str());
+        std::fprintf(stderr, "preduokin: warning: %s: %s\n", pedfile.c_str(), warning.c_str());
     }
     if (written.size() > kMaxPedigrees) {
         std::fprintf(stderr,

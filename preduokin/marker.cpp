@@ -10,42 +10,8 @@ namespace preduokin {
 
 namespace {
 
-// A label's value when it is an integer: its sign and its digits without leading zeros, so
-// that labels of any length compare without overflow.
-struct IntegerLabel {
-    bool negative = false;
-    std::string digits;
-};
-
-std::optional<IntegerLabel> integer_label(const std::string& label) {
-    std::size_t at = 0;
-    IntegerLabel value;
-    if (!label.empty() && (label[0] == '+' || label[0] == '-')) {
-        value.negative = label[0] == '-';
-        at = 1;
-    }
-    if (at == label.size() || label.find_first_not_of("0123456789", at) != std::string::npos) {
-        return std::nullopt;
-    }
-    value.digits = label.substr(std::min(label.find_first_not_of('0', at), label.size()));
-    if (value.digits.empty()) value.negative = false;
-    return value;
-}
-
-// -1, 0 or 1 as a is below, equal to or above b.
-int compare(const IntegerLabel& a, const IntegerLabel& b) {
-    if (a.negative != b.negative) return a.negative ? -1 : 1;
-    int order = 0;
-    if (a.digits.size() != b.digits.size()) {
-        order = a.digits.size() < b.digits.size() ? -1 : 1;
-    } else {
-        order = a.digits.compare(b.digits);
-        order = order < 0 ? -1 : (order > 0 ? 1 : 0);
-    }
-    return a.negative ? -order : order;
-}
-
 std::string genotype_text(const PersonLine& person) {
+    if (!person.typed()) return "0 0";
     return shown(person.alleles[0]) + " " + shown(person.alleles[1]);
 }
 
@@ -93,7 +59,7 @@ void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
             numbers.emplace(label, static_cast<int>(numbers.size()));
         }
     }
-    // More alleles than a marker may have: number_alleles refuses the file.
+    // More alleles than a marker may have: linkage_marker refuses the study.
     if (numbers.size() > kMaxAlleles) return;
     pedigree::GenotypeCoding coding{static_cast<int>(numbers.size()) + 1, {}};
     for (const PersonLine& person : pedigree.persons) {
@@ -116,97 +82,52 @@ void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
     }
 }
 
-std::optional<Marker> number_alleles(const std::vector<Pedigree>& pedigrees, Faults& faults) {
-    struct Seen {
-        std::string label;
-        int line;
-    };
-    std::vector<Seen> seen;
-    std::set<std::string> known;
-    for (const Pedigree& pedigree : pedigrees) {
-        for (const PersonLine& person : pedigree.persons) {
-            if (!person.typed()) continue;
-            for (const std::string& label : person.alleles) {
-                if (!known.insert(label).second) continue;
-                seen.push_back({label, person.line});
-                if (seen.size() == kMaxAlleles + 1) {
-                    faults.at_line(person.line, "allele " + shown(label) + " is the marker's " +
-                                                    std::to_string(kMaxAlleles + 1) +
-                                                    "th; FASTLINK takes at most " +
-                                                    std::to_string(kMaxAlleles));
-                    return std::nullopt;
-                }
+std::optional<Marker> linkage_marker(const readers::StudyMarker& read,
+                                     const std::vector<Pedigree>& pedigrees, Faults& faults) {
+    Marker marker;
+    // The readers give a marker nobody is typed at one allele, labelled "".
+    if (read.alleles.size() == 1 && read.alleles[0].empty()) return marker;
+    if (read.alleles.size() > kMaxAlleles) {
+        // The allele past the limit in the order the file shows them.
+        std::vector<const PersonLine*> in_file;
+        for (const Pedigree& pedigree : pedigrees) {
+            for (const PersonLine& person : pedigree.persons) {
+                if (person.typed()) in_file.push_back(&person);
+            }
+        }
+        std::stable_sort(
+            in_file.begin(), in_file.end(),
+            [](const PersonLine* a, const PersonLine* b) { return a->line < b->line; });
+        std::set<std::string> known;
+        for (const PersonLine* person : in_file) {
+            for (const std::string& label : person->alleles) {
+                if (!known.insert(label).second || known.size() <= kMaxAlleles) continue;
+                faults.at_line(person->line, "allele " + shown(label) + " is the marker's " +
+                                                 std::to_string(kMaxAlleles + 1) +
+                                                 "th; FASTLINK takes at most " +
+                                                 std::to_string(kMaxAlleles));
+                return std::nullopt;
             }
         }
     }
-    Marker marker;
-    for (const Seen& s : seen) marker.labels.push_back(s.label);
-    std::vector<IntegerLabel> values;
-    for (const std::string& label : marker.labels) {
-        const std::optional<IntegerLabel> value = integer_label(label);
-        if (!value) break;
-        values.push_back(*value);
-    }
-    if (values.size() == marker.labels.size()) {
-        std::vector<std::size_t> order(values.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return compare(values[a], values[b]) < 0; });
-        for (std::size_t k = 1; k < order.size(); ++k) {
-            if (compare(values[order[k - 1]], values[order[k]]) != 0) continue;
-            const Seen& early = seen[std::min(order[k - 1], order[k])];
-            const Seen& late = seen[std::max(order[k - 1], order[k])];
-            faults.at_line(late.line, "allele " + shown(late.label) + " is allele " +
-                                          shown(early.label) + " (line " +
-                                          std::to_string(early.line) + ") written another way");
-            return std::nullopt;
-        }
-        std::vector<std::string> sorted;
-        for (const std::size_t k : order) sorted.push_back(marker.labels[k]);
-        marker.labels = std::move(sorted);
-    } else {
-        std::sort(marker.labels.begin(), marker.labels.end());
-    }
+    marker.labels = read.alleles;
+    marker.frequencies = read.frequencies;
     for (std::size_t k = 0; k < marker.labels.size(); ++k) {
         marker.numbers[marker.labels[k]] = static_cast<int>(k) + 1;
     }
     return marker;
 }
 
-void set_frequencies(Marker& marker, const std::vector<Pedigree>& pedigrees,
-                     const std::optional<std::vector<double>>& given, bool x_linked,
-                     Faults& faults) {
-    if (given) {
-        if (given->size() != marker.labels.size()) {
-            std::string labels;
-            for (const std::string& label : marker.labels) labels += " " + shown(label);
-            faults.in_file("--frequencies gives " + std::to_string(given->size()) +
-                           " frequencies, but the marker has " +
-                           std::to_string(marker.labels.size()) + " alleles" +
-                           (labels.empty() ? "" : ":" + labels));
-            return;
-        }
-        marker.frequencies = *given;
+void set_frequencies(Marker& marker, const std::vector<double>& given, Faults& faults) {
+    if (given.size() != marker.labels.size()) {
+        std::string labels;
+        for (const std::string& label : marker.labels) labels += " " + shown(label);
+        faults.in_file("--frequencies gives " + std::to_string(given.size()) +
+                       " frequencies, but the marker has " + std::to_string(marker.labels.size()) +
+                       " alleles" + (labels.empty() ? "" : ":" + labels));
         return;
     }
-    std::vector<double> counts(marker.labels.size(), 0.0);
-    double total = 0.0;
-    for (const Pedigree& pedigree : pedigrees) {
-        for (const PersonLine& person : pedigree.persons) {
-            if (!person.typed()) continue;
-            const bool hemizygous = x_linked && person.sex == kMale;
-            for (std::size_t k = 0; k < (hemizygous ? 1U : 2U); ++k) {
-                counts[static_cast<std::size_t>(marker.numbers.at(person.alleles[k]) - 1)] += 1.0;
-                total += 1.0;
-            }
-        }
-    }
-    if (total == 0.0) {
-        marker.frequencies.clear();
-        return;
-    }
-    for (double& count : counts) count /= total;
-    marker.frequencies = std::move(counts);
+    marker.frequencies = given;
 }
 
 void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Faults& faults) {

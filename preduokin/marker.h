@@ -1,5 +1,6 @@
-// The marker: its allele labels numbered 1 to k, their frequencies, and the check that the
-// genotypes can come from the parents.
+// The marker: its allele labels numbered 1 to k and their frequencies, as the readers set them
+// or as --frequencies gives them, within FASTLINK's limit; and the check that the genotypes can
+// come from the parents.
 #pragma once
 
 #include <map>
@@ -7,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pedfile.h"
+#include "model.h"
+#include "pedigrees.h"
 
 namespace preduokin {
 
@@ -21,17 +23,14 @@ struct Marker {
     std::vector<double> frequencies;     ///< one a label, in the same order
 };
 
-/// Numbers the labels of every typed person: in increasing numeric order when every label is
-/// an integer, else in byte order. Adds a fault for more than kMaxAlleles labels or two integer
-/// labels of one value; gives nothing then.
-std::optional<Marker> number_alleles(const std::vector<Pedigree>& pedigrees, Faults& faults);
+/// The study's marker with its alleles numbered and its frequencies set as the readers do; a
+/// marker nobody is typed at has no labels and no frequencies. Adds a fault, naming the line of
+/// the first person who carries it, for an allele past kMaxAlleles; gives nothing then.
+std::optional<Marker> linkage_marker(const readers::StudyMarker& read,
+                                     const std::vector<Pedigree>& pedigrees, Faults& faults);
 
-/// Sets the frequencies: those given, when there are as many as the marker's alleles (else a
-/// fault), or counted from the typed persons, a male counting once on the X. A marker without
-/// a typed person gets one allele of frequency 1.
-void set_frequencies(Marker& marker, const std::vector<Pedigree>& pedigrees,
-                     const std::optional<std::vector<double>>& given, bool x_linked,
-                     Faults& faults);
+/// Sets the frequencies given, when there are as many as the marker's alleles (else a fault).
+void set_frequencies(Marker& marker, const std::vector<double>& given, Faults& faults);
 
 /// Adds a fault when no genotypes, each allowed by its person's typing (on the X a male has
 /// one allele), follow Mendel's rules through the whole pedigree (on the X a son has his

@@ -12,16 +12,26 @@ namespace preduokin {
 
 namespace {
 
-enum OptionCode { kMarker = 1, kXLinked, kFrequencies, kHelp, kVersion };
+enum OptionCode { kMarker = 1, kXLinked, kFrequencies };
 
-constexpr option kLongOptions[] = {
+// The study's options that bear on reading; the outputs' names are fixed, so -o, -j and --quiet
+// have nothing to do.
+constexpr option kReadOptions[] = {
+    {"plink", required_argument, nullptr, readers::kPlinkOption},
+    {"missing", required_argument, nullptr, readers::kMissingOption},
+    {"founder-frequencies", no_argument, nullptr, readers::kFounderFrequenciesOption},
+    {"help", no_argument, nullptr, readers::kHelpOption},
+    {"version", no_argument, nullptr, readers::kVersionOption},
+};
+constexpr const char* kReadShortOptions = "d:p:m:f:";
+
+constexpr option kOwnOptions[] = {
     {"marker", required_argument, nullptr, kMarker},
     {"x-linked", no_argument, nullptr, kXLinked},
     {"frequencies", required_argument, nullptr, kFrequencies},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
 };
+
+constexpr auto kLongOptions = corvane::long_options(kReadOptions, kOwnOptions);
 
 std::optional<int> positive_number(const char* text) {
     char* end = nullptr;
@@ -65,72 +75,83 @@ std::optional<std::vector<double>> frequencies_of(const std::string& text, std::
     return values;
 }
 
+// Takes an option of preduokin's own: nothing when code is none of them, else the usage problem
+// of its value, empty when it is taken.
+std::optional<std::string> take_own_option(int code, const char* value, Options& o) {
+    switch (code) {
+        case kMarker: {
+            const std::optional<int> marker = positive_number(value);
+            if (!marker) {
+                return "--marker " + std::string(value) + ": not a marker number (1, 2, ...)";
+            }
+            o.marker = *marker;
+            return "";
+        }
+        case kXLinked:
+            o.read.x_linked = true;
+            return "";
+        case kFrequencies: {
+            std::string problem;
+            o.frequencies = frequencies_of(value, problem);
+            return problem;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 CommandLine read_command_line(int argc, char** argv) {
-    CommandLine line;
-    opterr = 0;
-    optind = 0;  // glibc starts its scan afresh, so the reader can be called more than once
-    for (int code; (code = getopt_long(argc, argv, "", kLongOptions, nullptr)) != -1;) {
-        switch (code) {
-            case kMarker: {
-                const std::optional<int> marker = positive_number(optarg);
-                if (!marker) {
-                    return CommandLine::refused("--marker " + std::string(optarg) +
-                                                ": not a marker number (1, 2, ...)");
-                }
-                line.options.marker = *marker;
-                break;
-            }
-            case kXLinked:
-                line.options.x_linked = true;
-                break;
-            case kFrequencies: {
-                std::string problem;
-                line.options.frequencies = frequencies_of(optarg, problem);
-                if (!line.options.frequencies) return CommandLine::refused(problem);
-                break;
-            }
-            case kHelp:
-                line.action = Action::kHelp;
-                return line;
-            case kVersion:
-                line.action = Action::kVersion;
-                return line;
-            default:
-                return CommandLine::refused(corvane::refused_option(argv, ""));
-        }
+    CommandLine line = readers::read_study_command_line<Options>(
+        argc, argv, "preduokin", kLongOptions.data(), take_own_option, kReadShortOptions);
+    // MERLIN's and PLINK's maps say which markers are on the X.
+    if (line.action == Action::kRun && line.options.read.x_linked &&
+        line.options.layout != readers::Layout::kPreMakeped) {
+        return CommandLine::refused(
+            "--x-linked is for a PEDFILE; the map of -m or --plink "
+            "says which markers are on the X");
     }
-    if (optind == argc) return CommandLine::refused("no PEDFILE given");
-    if (optind + 1 < argc)
-        return CommandLine::refused("one PEDFILE only, not " + std::string(argv[optind + 1]));
-    line.options.pedfile = argv[optind];
     return line;
 }
 
 std::string help_text() {
     return std::string(kUsage) +
            "\n"
-           "Writes duokin's input files from a pedigree file in the common layout: one person a\n"
-           "line, white-space separated: pedigree, person, father, mother (0: not in the file),\n"
-           "sex (1 male, 2 female), affection, then two allele columns a marker (0: missing).\n"
-           "Blank lines and lines starting with # are skipped.\n"
+           "Writes duokin's input files for one marker of a study, read as duoscan and duocheck\n"
+           "read it.\n"
+           "\n"
+           "Input layouts:\n"
+           "  PEDFILE                family, person, father, mother, sex, affection, then two\n"
+           "                         allele columns a marker; markers named 1, 2, ...\n"
+           "  -d DATFILE -p PEDFILE  MERLIN's layout: the data file names the columns after the\n"
+           "                         first five (A, T, C, Z, M, S, S<n>, E)\n"
+           "  -m MAPFILE             CHROMOSOME MARKER POSITION: markers in map order; X or 23\n"
+           "                         is the X chromosome\n"
+           "  -f FREQFILE            M name, then F f1 f2 ... or A label f lines\n"
+           "  --plink PREFIX         PLINK's PREFIX.ped and PREFIX.map\n"
            "\n"
            "Options:\n"
            "  --marker K             take the K-th marker (default 1)\n"
-           "  --x-linked             the marker is X-linked: males are homozygous or untyped\n"
-           "  --frequencies F1,...   the alleles' frequencies in allele order (default: counted\n"
-           "                         from the typed persons)\n"
+           "  --x-linked             the PEDFILE's markers are X-linked (a map says so for the\n"
+           "                         other layouts)\n"
+           "  --frequencies F1,...   the alleles' frequencies in allele order (default: from\n"
+           "                         FREQFILE, else counted from the typed persons)\n"
+           "  --founder-frequencies  count frequencies over the typed founders instead\n"
+           "  --missing LIST         the codes of a missing allele (default 0,x,X,NA,-9,.,N)\n"
            "  --help                 print this help and exit\n"
            "  --version              print the version and exit\n"
            "\n"
-           "Reads PEDFILE. Writes, in the current directory and only when PEDFILE is sound:\n"
+           "Missing parents: 0, NA, -9 or .; sex 1 or M male, 2 or F female, 0 unknown (taken\n"
+           "from parenthood); an affection that is no whole number is written as 0.\n"
+           "\n"
+           "Writes, in the current directory and only when the study is sound:\n"
            "  duokin.ped   the pedigrees in the LINKAGE linked-pedigree layout\n"
            "  exp.dat      the LINKAGE data file of the expected case\n"
            "  obs.dat      the LINKAGE data file of the observed case\n"
-           "  duokin.key   pedigree number, position, pedigree name, person name\n"
+           "  duokin.key   pedigree number, position, family label, person label\n"
            "\n"
-           "Exit status: 0 when written, 1 when PEDFILE is refused (nothing is written),\n"
+           "Exit status: 0 when written, 1 when an input file is refused (nothing is written),\n"
            "2 for a usage error.\n";
 }
 

@@ -7,22 +7,25 @@
 #include <vector>
 
 #include "program_frame.h"
+#include "study_input.h"
 
 namespace preduokin {
 
-/// The one-line synopsis a usage error prints.
+/// The synopsis a usage error prints.
 inline constexpr const char* kUsage =
-    "usage: preduokin [--marker K] [--x-linked] [--frequencies F1,F2,...] PEDFILE\n";
+    "usage: preduokin [options] PEDFILE\n"
+    "       preduokin [options] -d DATFILE -p PEDFILE [-m MAPFILE] [-f FREQFILE]\n"
+    "       preduokin [options] --plink PREFIX\n";
 
 /// How far a sum of frequencies may be from 1.
 inline constexpr double kFrequencySlack = 1e-6;
 
-/// What the command line asks for.
-struct Options {
+/// What the command line asks for: the study's input (its read options' x_linked set by
+/// --x-linked) and preduokin's own options. The outputs have fixed names, so the prefix, threads
+/// and quiet of the study's options stay unused.
+struct Options : readers::StudyCommand {
     int marker = 1;                                  ///< the marker taken, from 1
-    bool x_linked = false;                           ///< the marker is on the X
     std::optional<std::vector<double>> frequencies;  ///< as given with --frequencies
-    std::string pedfile;                             ///< the pedigree file's name
 };
 
 /// What to do after reading the command line.

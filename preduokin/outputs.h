@@ -8,7 +8,7 @@
 
 #include "marker.h"
 #include "output_files.h"
-#include "pedfile.h"
+#include "pedigrees.h"
 
 namespace preduokin {
 

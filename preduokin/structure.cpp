@@ -1,5 +1,8 @@
 #include "structure.h"
 
+#include <map>
+#include <string_view>
+
 #include "topology.h"
 
 namespace preduokin {
@@ -12,65 +15,9 @@ std::string named_list(const std::vector<std::string>& names, const char* separa
     return out;
 }
 
-// The persons as the pedigree core sees them; their parents by position once sound.
-pedigree::ResolvedNames resolve(const Pedigree& pedigree) {
-    std::vector<pedigree::NamedPerson> named;
-    for (const PersonLine& person : pedigree.persons) {
-        pedigree::NamedPerson& entry = named.emplace_back();
-        entry.name = person.name;
-        if (person.has_parents()) {
-            entry.father = person.father;
-            entry.mother = person.mother;
-        }
-        entry.sex = static_cast<pedigree::Sex>(person.sex);
-    }
-    return pedigree::resolve_names(named);
-}
-
 std::string size_fault(const PersonLine& person, const std::string& of) {
     return "person " + person.name + " is the " + std::to_string(kMaxPersons + 1) + "th of " + of +
            "; duokin takes at most " + std::to_string(kMaxPersons) + " a pedigree";
-}
-
-std::string name_fault(const Pedigree& pedigree, const pedigree::NameFault& fault) {
-    const PersonLine& person = pedigree.persons[fault.person];
-    const std::string role = fault.mother ? "mother" : "father";
-    const std::string& parent = fault.mother ? person.mother : person.father;
-    const auto line_of = [&] { return std::to_string(pedigree.persons[fault.other].line); };
-    switch (fault.kind) {
-        case pedigree::NameFaultKind::kListedAgain:
-            return "person " + person.name + " of pedigree " + pedigree.name +
-                   " is listed again (first on line " + line_of() + ")";
-        case pedigree::NameFaultKind::kParentMissing:
-            return role + " " + parent + " of " + person.name + " is not in pedigree " +
-                   pedigree.name;
-        case pedigree::NameFaultKind::kParentsSex:
-            break;
-    }
-    return role + " " + parent + " of " + person.name + " is " +
-           (fault.mother ? "male" : "female") + " (line " + line_of() + ")";
-}
-
-// The faults of the names in the order the core finds them: the persons listed again, with
-// a pedigree's person beyond the size limit among them in file order, then the parents.
-void report_name_faults(const Pedigree& pedigree, const std::vector<pedigree::NameFault>& found,
-                        Faults& faults) {
-    const std::size_t beyond = kMaxPersons;
-    bool size_pending = pedigree.persons.size() > beyond;
-    const auto report_size = [&] {
-        if (!size_pending) return;
-        const PersonLine& person = pedigree.persons[beyond];
-        faults.at_line(person.line, size_fault(person, "pedigree " + pedigree.name));
-        size_pending = false;
-    };
-    for (const pedigree::NameFault& fault : found) {
-        if (fault.kind != pedigree::NameFaultKind::kListedAgain ||
-            static_cast<std::size_t>(fault.person) >= beyond) {
-            report_size();
-        }
-        faults.at_line(pedigree.persons[fault.person].line, name_fault(pedigree, fault));
-    }
-    report_size();
 }
 
 // One part's persons in file order, their parents renumbered to positions in the part.
@@ -116,12 +63,8 @@ std::string loop_warning(const Pedigree& part, const std::vector<std::vector<int
 }
 
 void check_pedigree(const Pedigree& pedigree, Faults& faults, Structure& out) {
-    const pedigree::ResolvedNames resolved = resolve(pedigree);
-    if (!resolved.faults.empty()) {
-        report_name_faults(pedigree, resolved.faults, faults);
-        return;
-    }
-    const std::vector<std::vector<int>> parts = pedigree::connected_parts(resolved.parents);
+    const std::vector<pedigree::Parents> parents = parents_of(pedigree);
+    const std::vector<std::vector<int>> parts = pedigree::connected_parts(parents);
     bool sound = true;
     for (const std::vector<int>& part : parts) {
         if (part.size() <= kMaxPersons) continue;
@@ -135,18 +78,6 @@ void check_pedigree(const Pedigree& pedigree, Faults& faults, Structure& out) {
         sound = false;
     }
     if (!sound) return;
-    const auto name = [&](int k) { return pedigree.persons[k].name; };
-    const std::vector<int> cycle = pedigree::ancestry_cycle(resolved.parents);
-    if (!cycle.empty()) {
-        std::string chain = name(cycle[0]) + " is a child of " + name(cycle[1]);
-        for (std::size_t k = 2; k < cycle.size(); ++k) {
-            chain += ", " + name(cycle[k - 1]) + " of " + name(cycle[k]);
-        }
-        faults.at_line(pedigree.persons[cycle.front()].line,
-                       "person " + name(cycle.front()) + " of pedigree " + pedigree.name +
-                           " is their own ancestor: " + chain);
-        return;
-    }
     if (parts.size() > 1) {
         out.warnings.push_back(split_warning(pedigree, parts, out.pedigrees.size() + 1));
     }
@@ -154,8 +85,8 @@ void check_pedigree(const Pedigree& pedigree, Faults& faults, Structure& out) {
         Pedigree& written = out.pedigrees.emplace_back();
         written.name = pedigree.name;
         for (const int k : part) written.persons.push_back(pedigree.persons[k]);
-        const std::vector<pedigree::Parents> parents = parents_in_part(resolved.parents, part);
-        const auto loops = pedigree::find_loops(pedigree::nuclear_families(parents));
+        const std::vector<pedigree::Parents> part_parents = parents_in_part(parents, part);
+        const auto loops = pedigree::find_loops(pedigree::nuclear_families(part_parents));
         if (!loops.empty()) out.warnings.push_back(loop_warning(written, loops));
     }
 }
@@ -169,7 +100,19 @@ Structure check_structure(const std::vector<Pedigree>& pedigrees, Faults& faults
 }
 
 std::vector<pedigree::Parents> parents_of(const Pedigree& pedigree) {
-    return resolve(pedigree).parents;
+    // The readers found every parent in the pedigree, and gave every person a label of their own.
+    std::map<std::string_view, int> position;
+    for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
+        position.emplace(pedigree.persons[k].name, static_cast<int>(k));
+    }
+    std::vector<pedigree::Parents> parents(pedigree.persons.size());
+    for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
+        const PersonLine& person = pedigree.persons[k];
+        if (person.has_parents()) {
+            parents[k] = {position.at(person.father), position.at(person.mother)};
+        }
+    }
+    return parents;
 }
 
 std::vector<Links> link_pedigree(const Pedigree& pedigree) {

@@ -1,14 +1,14 @@
-// The checks of each pedigree's structure (persons, parents, ancestry, parts and loops) on the
-// pedigree core, the split of a pedigree into the parts that no parenthood joins, and its
-// linked layout: persons numbered by file position, with parent, first-child and next-sib
-// pointers.
+// The checks of each pedigree's size against duokin's limit, its parts and loops on the pedigree
+// core (the readers checked persons, parents and ancestry), the split of a pedigree into the parts
+// that no parenthood joins, and its linked layout: persons numbered by file position, with parent,
+// first-child and next-sib pointers.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "family.h"
-#include "pedfile.h"
+#include "pedigrees.h"
 
 namespace preduokin {
 
@@ -34,12 +34,10 @@ struct Structure {
     std::vector<std::string> warnings;  ///< "pedigree NAME ...", in pedigree order
 };
 
-/// Checks every pedigree: no person twice, parents in the pedigree and of the right sex,
-/// nobody their own ancestor, at most kMaxPersons persons in each part. Each fault adds its
-/// message to faults; the later checks of a pedigree run only when the earlier ones found
-/// nothing in it. A pedigree whose persons fall into parts that no parenthood joins becomes
-/// one pedigree a part, of the same name, in the order of their first persons; each split and
-/// each pedigree with a marriage or consanguinity loop gets a warning.
+/// Checks every pedigree of a sound study for at most kMaxPersons persons in each part, adding
+/// each fault's message to faults. A pedigree whose persons fall into parts that no parenthood
+/// joins becomes one pedigree a part, of the same name, in the order of their first persons; each
+/// split and each pedigree with a marriage or consanguinity loop gets a warning.
 Structure check_structure(const std::vector<Pedigree>& pedigrees, Faults& faults);
 
 /// The parents of a pedigree that passed check_structure, by position.

@@ -44,7 +44,8 @@ std::string sex_fault(std::string_view word) {
 PersonWords person_words(const TextFile& file, const TextLine& line, const Conventions& conventions,
                          Faults& faults) {
     PersonWords person{
-        line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown, {}};
+        line.number, line.words[0], line.words[1], line.words[2], line.words[3], Sex::kUnknown, {},
+        {}};
     if (!read_sex(line.words[kSexColumn], conventions, person.sex)) {
         faults.at(file, line.number, sex_fault(line.words[kSexColumn]));
     }
@@ -110,8 +111,8 @@ void StudyBuilder::add(const PersonWords& person) {
                                                   std::to_string(family.persons[at->second].line) +
                                                   ")")};
     }
-    family.persons.push_back(
-        {std::string(person.id), -1, -1, person.sex, Origin::kLine, person.line});
+    family.persons.push_back({std::string(person.id), -1, -1, person.sex, Origin::kLine,
+                              person.line, std::string(person.affection)});
     const auto parent = [&](std::string_view word) {
         return conventions_.missing_parent(word) ? std::string() : std::string(word);
     };
@@ -148,7 +149,7 @@ void StudyBuilder::link(Building& building, Warnings& warnings) {
     const auto add_person = [&](std::string id, Sex sex, Origin origin) {
         const int position = static_cast<int>(family.persons.size());
         building.position.emplace(id, position);
-        family.persons.push_back({std::move(id), -1, -1, sex, origin, 0});
+        family.persons.push_back({std::move(id), -1, -1, sex, origin, 0, {}});
         family.genotypes.add_person();
         return position;
     };

@@ -67,12 +67,13 @@ inline constexpr std::size_t kSexColumn = 4;
 
 /// One person line of any layout, read into words.
 struct PersonWords {
-    int line = 0;             ///< the line number
-    std::string_view family;  ///< the family label
-    std::string_view id;      ///< the person's label
-    std::string_view father;  ///< a label or a missing code
-    std::string_view mother;  ///< a label or a missing code
-    Sex sex = Sex::kUnknown;  ///< as the sex column gives it
+    int line = 0;                ///< the line number
+    std::string_view family;     ///< the family label
+    std::string_view id;         ///< the person's label
+    std::string_view father;     ///< a label or a missing code
+    std::string_view mother;     ///< a label or a missing code
+    Sex sex = Sex::kUnknown;     ///< as the sex column gives it
+    std::string_view affection;  ///< the affection column as written, where the layout has one
     std::span<const std::pair<std::string_view, std::string_view>> alleles;  ///< none: untyped
 };
 

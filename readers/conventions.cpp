@@ -96,17 +96,13 @@ bool read_sex(std::string_view word, const Conventions& conventions, Sex& sex) {
     return true;
 }
 
-bool column_names(std::string_view father, std::string_view mother, std::string_view sex,
-                  const Conventions& conventions) {
+bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions) {
+    if (line.words.size() <= sex_column) return false;
+    const std::string_view sex = line.words[sex_column];
     Sex read = Sex::kUnknown;
     return sex.size() >= 2 && letter(sex[0]) && !read_sex(sex, conventions, read) &&
-           !conventions.missing_parent(father) && !conventions.missing_parent(mother);
-}
-
-bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions) {
-    return line.words.size() > sex_column &&
-           column_names(line.words[sex_column - 2], line.words[sex_column - 1],
-                        line.words[sex_column], conventions);
+           !conventions.missing_parent(line.words[sex_column - 2]) &&
+           !conventions.missing_parent(line.words[sex_column - 1]);
 }
 
 TextFile::TextFile(std::string path)

@@ -64,14 +64,11 @@ class KeptLines {
     std::deque<std::string> text_;  // by line; a deque, so that no line's text moves
 };
 
-/// True when the first line of a pedigree file, whose father, mother and sex columns hold these
-/// words, is a line of column names, which no person line can be: the sex column holds a name
-/// (two characters or more, the first a letter) that is no sex code, and the parent columns no
-/// missing-parent code. Any other first line is a person line, read and checked as every other.
-bool column_names(std::string_view father, std::string_view mother, std::string_view sex,
-                  const Conventions& conventions);
-
-/// The same of line, whose sex column is sex_column (from 0), after the two parent columns.
+/// True when line, the first line of a pedigree file, whose sex column is sex_column (from 0)
+/// after the two parent columns, is a line of column names, which no person line can be: the sex
+/// column holds a name (two characters or more, the first a letter) that is no sex code, and the
+/// parent columns no missing-parent code. Any other first line is a person line, read and
+/// checked as every other.
 bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions);
 
 /// A text file handed out line by line without blank lines and comment lines (the first word

@@ -258,6 +258,7 @@ Study read_files(const LinkageFiles& files, const ReadOptions& options, Warnings
                                name(words[2]),
                                name(words[3]),
                                Sex::kUnknown,
+                               {},
                                {}};
             if (!read_sex(words[kLinkedSexColumn], linkage, person.sex)) {
                 faults.at(file, line.number,

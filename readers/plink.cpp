@@ -147,6 +147,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
             continue;
         }
         PersonWords person = person_words(file, line, conventions, faults);
+        person.affection = line.words[kLeadColumns - 1];
         alleles.clear();
         for (std::size_t m = 0; m < markers.size(); ++m) {
             alleles.emplace_back(line.words[kLeadColumns + 2 * m],

@@ -118,6 +118,8 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
                                                          std::to_string(markers))};
             }
             PersonWords person = person_words(file, line, conventions, faults);
+            // A pedigree alone of five columns has no affection.
+            if (line.words.size() >= kLeadColumns) person.affection = line.words[kLeadColumns - 1];
             alleles.clear();
             for (std::size_t m = 0; m < markers; ++m) {
                 alleles.emplace_back(line.words[kLeadColumns + 2 * m],
@@ -131,8 +133,8 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
     }
     faults.refuse_if_any();
     if (!builder) throw ReadError{file.in_file("no person lines")};
-    std::vector<StudyMarker> named =
-        named_markers(markers, names, names_line, file, warnings);
+    std::vector<StudyMarker> named = named_markers(markers, names, names_line, file, warnings);
+    for (StudyMarker& marker : named) marker.x_linked = options.x_linked;
     std::vector<std::size_t> order(markers);
     for (std::size_t m = 0; m < markers; ++m) order[m] = m;
     persons.warn(warnings);

@@ -20,18 +20,20 @@ namespace readers {
 struct ReadOptions {
     Conventions conventions;                                   ///< missing codes
     FrequencySource frequencies = FrequencySource::kAllTyped;  ///< when no file gives them
-    std::string map;     ///< a map in MERLIN's layout for the other layouts, or "" for none
-    std::string freq;    ///< a frequency file in MERLIN's layout for the other layouts, or ""
-    Subsets subsets;     ///< the markers and persons taken
-    bool quiet = false;  ///< no progress line while a large file is read
+    std::string map;        ///< a map in MERLIN's layout for the other layouts, or "" for none
+    std::string freq;       ///< a frequency file in MERLIN's layout for the other layouts, or ""
+    Subsets subsets;        ///< the markers and persons taken
+    bool quiet = false;     ///< no progress line while a large file is read
+    bool x_linked = false;  ///< the pre-makeped file's markers are on the X: it has no map to say
 };
 
 /// A study, or why it could not be read.
 using ReadResult = std::variant<Study, ReadError>;
 
-/// Reads a pedigree file in the pre-makeped layout; markers are autosomal, named by a first line
-/// of column names when it has one, else 1, 2, ... Lines of five or six columns (the affection
-/// left out or not) are the pedigree alone: a study without markers.
+/// Reads a pedigree file in the pre-makeped layout; markers are autosomal unless options say
+/// they are on the X, named by a first line of column names when it has one, else 1, 2, ...
+/// Lines of five or six columns (the affection left out or not) are the pedigree alone: a
+/// study without markers.
 ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& options,
                             Warnings& warnings);
 

@@ -58,6 +58,21 @@ void take_sex_from_parenthood(StudyFamily& family, const TextFile& file, Warning
     }
 }
 
+// "a is a child of b, b of c, c of a": the walk up from parent, who is open on the stack, back
+// to parent, each person followed by the parent the walk took.
+std::string ancestry_chain(const StudyFamily& family, const std::vector<std::pair<int, int>>& stack,
+                           int parent) {
+    std::size_t from = 0;
+    while (stack[from].first != parent) ++from;
+    const auto id = [&](std::size_t k) {
+        return family.persons[k < stack.size() ? stack[k].first : parent].id;
+    };
+    std::string chain = id(from) + " is a child of " + id(from + 1);
+    for (std::size_t k = from + 2; k <= stack.size(); ++k)
+        chain += ", " + id(k - 1) + " of " + id(k);
+    return chain;
+}
+
 void refuse_own_ancestors(const StudyFamily& family, const TextFile& file, Faults& faults) {
     enum class Mark { kNew, kOpen, kDone };
     std::vector<Mark> marks(family.persons.size(), Mark::kNew);
@@ -80,7 +95,7 @@ void refuse_own_ancestors(const StudyFamily& family, const TextFile& file, Fault
             if (marks[parent] == Mark::kOpen) {
                 faults.at(file, line_of(family, parent),
                           "person " + family.persons[parent].id + " of family " + family.id +
-                              " is their own ancestor");
+                              " is their own ancestor: " + ancestry_chain(family, stack, parent));
                 continue;
             }
             marks[parent] = Mark::kOpen;

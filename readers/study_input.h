@@ -107,13 +107,13 @@ std::string settle_layout(StudyInput& input, std::span<char* const> positional);
 /// taken, and the first fault is a usage error. long_options holds kStudyLongOptions and the
 /// program's own; take_own(code, value, options) takes the program's own options: nothing when
 /// code is none of them, else the usage problem of the value, empty when it is taken. Options
-/// derives from StudyCommand; the outputs' prefix is the program's name unless -o gives one.
+/// derives from StudyCommand; the outputs' prefix is the program's name unless -o gives one. A
+/// program whose outputs have fixed names gives the short options it takes of kStudyShortOptions.
 template <class Options, class TakeOwn>
-corvane::CommandLine<Options> read_study_command_line(int argc, char** argv, const char* program,
-                                                      const option* long_options,
-                                                      TakeOwn take_own) {
+corvane::CommandLine<Options> read_study_command_line(
+    int argc, char** argv, const char* program, const option* long_options, TakeOwn take_own,
+    const char* short_options = kStudyShortOptions) {
     using CommandLine = corvane::CommandLine<Options>;
-    const char* short_options = kStudyShortOptions;
     CommandLine line;
     line.options.prefix = program;
     opterr = 0;

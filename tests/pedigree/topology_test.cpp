@@ -89,26 +89,4 @@ TEST(Parts, InTheOrderOfTheirFirstPerson) {
               (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4, 6}, {5}}));
 }
 
-TEST(Names, ParentsByNameAndWhatKeepsThemFromBeingFound) {
-    using pedigree::NameFaultKind;
-    using pedigree::Sex;
-    const std::vector<pedigree::NamedPerson> persons = {
-        {"kid", "dad", "mum", Sex::kMale}, {"dad", "", "", Sex::kMale},
-        {"mum", "", "", Sex::kUnknown},    {"dad", "", "", Sex::kFemale},
-        {"odd", "mum", "dad", Sex::kMale}, {"lost", "dad", "nobody", Sex::kMale},
-    };
-    const pedigree::ResolvedNames resolved = pedigree::resolve_names(persons);
-    EXPECT_EQ(resolved.parents[0].father, 1);
-    EXPECT_EQ(resolved.parents[0].mother, 2);
-    ASSERT_EQ(resolved.faults.size(), 3U);
-    const auto is = [](const pedigree::NameFault& f, NameFaultKind kind, int person, int other,
-                       bool mother) {
-        return f.kind == kind && f.person == person && f.other == other && f.mother == mother;
-    };
-    EXPECT_TRUE(is(resolved.faults[0], NameFaultKind::kListedAgain, 3, 1, false));
-    // A parent of unknown sex fits either role; the first listing of a name is the one found.
-    EXPECT_TRUE(is(resolved.faults[1], NameFaultKind::kParentsSex, 4, 1, true));
-    EXPECT_TRUE(is(resolved.faults[2], NameFaultKind::kParentMissing, 5, -1, true));
-}
-
 }  // namespace

@@ -56,8 +56,9 @@ TEST(Elimination, FindsWhatNoTrioShowsAlone) {
     };
     for (const EliminationCase& c : cases) {
         std::vector<std::string> messages;
-        const std::vector<preduokin::Pedigree> pedigrees =
-            read_text(c.text, messages, {1, c.x_linked});
+        readers::ReadOptions options;
+        options.x_linked = c.x_linked;
+        const std::vector<preduokin::Pedigree> pedigrees = read_text(c.text, messages, options);
         ASSERT_EQ(joined(messages), "") << c.what;
         preduokin::Faults faults("ped.txt");
         preduokin::check_genotypes(pedigrees.at(0), c.x_linked, faults);

@@ -17,9 +17,18 @@ using preduokin_test::read_text;
 
 std::vector<Pedigree> pedigrees_of(const std::string& text, bool x_linked = false) {
     std::vector<std::string> messages;
-    std::vector<Pedigree> pedigrees = read_text(text, messages, {1, x_linked});
+    readers::ReadOptions options;
+    options.x_linked = x_linked;
+    std::vector<Pedigree> pedigrees = read_text(text, messages, options);
     EXPECT_EQ(joined(messages), "") << text;
     return pedigrees;
+}
+
+std::optional<Marker> marker_of(const std::string& text, preduokin::Faults& faults,
+                                bool x_linked = false) {
+    readers::ReadOptions options;
+    options.x_linked = x_linked;
+    return preduokin_test::marker_of(text, faults, options);
 }
 
 // One unrelated person a line with the given genotypes.
@@ -31,72 +40,46 @@ std::string founders(const std::vector<std::string>& genotypes) {
     return text;
 }
 
-struct NumberingCase {
-    std::vector<std::string> genotypes;
-    std::vector<std::string> labels;  // in allele-number order
-    std::string messages;
-};
-
-TEST(Marker, NumbersLabelsNumericallyOrByBytes) {
-    const NumberingCase cases[] = {
-        {{"10 9", "0 0", "100 -2"}, {"-2", "9", "10", "100"}, ""},
-        {{"12345678901234567890 2", "007 8"}, {"2", "007", "8", "12345678901234567890"}, ""},
-        {{"10 9", "b A", "100 a"}, {"10", "100", "9", "A", "a", "b"}, ""},
-        {{"0 0"}, {}, ""},
-        {{"1 2", "01 3"}, {}, "ped.txt:2: allele 01 is allele 1 (line 1) written another way"},
-        {{std::string(50, '7') + " 2", "0" + std::string(50, '7') + " 3"},
-         {},
-         "ped.txt:2: allele 0" + std::string(39, '7') + "... is allele " + std::string(40, '7') +
-             "... (line 1) written another way"},
-    };
-    for (const NumberingCase& c : cases) {
-        preduokin::Faults faults("ped.txt");
-        const std::optional<Marker> marker =
-            preduokin::number_alleles(pedigrees_of(founders(c.genotypes)), faults);
-        EXPECT_EQ(joined(faults.messages()), c.messages);
-        if (!marker) continue;
-        EXPECT_EQ(marker->labels, c.labels);
-        for (std::size_t k = 0; k < c.labels.size(); ++k) {
-            EXPECT_EQ(marker->numbers.at(c.labels[k]), static_cast<int>(k) + 1);
-        }
-    }
-}
-
 TEST(Marker, TakesTwentyFiveAlleles) {
     std::vector<std::string> genotypes;
     for (int k = 1; k <= 25; ++k) genotypes.push_back(std::to_string(k) + " 1");
     preduokin::Faults faults("ped.txt");
-    EXPECT_TRUE(preduokin::number_alleles(pedigrees_of(founders(genotypes)), faults));
-    genotypes.push_back("1 x");
-    EXPECT_FALSE(preduokin::number_alleles(pedigrees_of(founders(genotypes)), faults));
+    EXPECT_TRUE(marker_of(founders(genotypes), faults));
+    genotypes.push_back("1 z");
+    genotypes.push_back("1 y");
+    EXPECT_FALSE(marker_of(founders(genotypes), faults));
     EXPECT_EQ(joined(faults.messages()),
-              "ped.txt:26: allele x is the marker's 26th; FASTLINK takes at most 25");
+              "ped.txt:26: allele z is the marker's 26th; FASTLINK takes at most 25");
 }
 
-TEST(Marker, CountsFrequenciesAMaleOnceOnTheX) {
-    const std::string text = "f m 0 0 1 1 2 2\nf w 0 0 2 1 1 2\nf u 0 0 2 1 0 0\n";
+TEST(Marker, KeepsTheReadersNumberingAndFrequencies) {
+    const std::string text = "f m 0 0 1 1 2 2\nf w 0 0 2 1 10 2\nf u 0 0 2 1 0 0\n";
     for (const bool x_linked : {false, true}) {
-        const std::vector<Pedigree> pedigrees = pedigrees_of(text, x_linked);
         preduokin::Faults faults("ped.txt");
-        std::optional<Marker> marker = preduokin::number_alleles(pedigrees, faults);
+        const std::optional<Marker> marker = marker_of(text, faults, x_linked);
         ASSERT_TRUE(marker);
-        preduokin::set_frequencies(*marker, pedigrees, std::nullopt, x_linked, faults);
         EXPECT_EQ(joined(faults.messages()), "");
+        EXPECT_EQ(marker->labels, (std::vector<std::string>{"2", "10"}));
+        EXPECT_EQ(marker->numbers.at("10"), 2);
         const std::vector<double> expected =
-            x_linked ? std::vector<double>{1.0 / 3, 2.0 / 3} : std::vector<double>{0.25, 0.75};
+            x_linked ? std::vector<double>{2.0 / 3, 1.0 / 3} : std::vector<double>{0.75, 0.25};
         EXPECT_EQ(marker->frequencies, expected);
     }
+    // Nobody typed: no alleles, which the data files write as one of frequency 1.
+    preduokin::Faults faults("ped.txt");
+    const std::optional<Marker> untyped = marker_of(founders({"0 0", "0 0"}), faults);
+    ASSERT_TRUE(untyped);
+    EXPECT_TRUE(untyped->labels.empty());
+    EXPECT_TRUE(untyped->frequencies.empty());
 }
 
 TEST(Marker, TakesGivenFrequenciesOnlyOnePerAllele) {
-    const std::vector<Pedigree> pedigrees = pedigrees_of(founders({"a b", "c a"}));
     preduokin::Faults faults("ped.txt");
-    std::optional<Marker> marker = preduokin::number_alleles(pedigrees, faults);
+    std::optional<Marker> marker = marker_of(founders({"a b", "c a"}), faults);
     ASSERT_TRUE(marker);
-    preduokin::set_frequencies(*marker, pedigrees, std::vector<double>{0.2, 0.3, 0.5}, false,
-                               faults);
+    preduokin::set_frequencies(*marker, std::vector<double>{0.2, 0.3, 0.5}, faults);
     EXPECT_EQ(marker->frequencies, (std::vector<double>{0.2, 0.3, 0.5}));
-    preduokin::set_frequencies(*marker, pedigrees, std::vector<double>{0.5, 0.5}, false, faults);
+    preduokin::set_frequencies(*marker, std::vector<double>{0.5, 0.5}, faults);
     EXPECT_EQ(joined(faults.messages()),
               "ped.txt: --frequencies gives 2 frequencies, but the marker has 3 alleles: a b c");
 }

@@ -25,16 +25,32 @@ TEST(CommandLine, ReadsEveryOptionInEitherSpelling) {
         read({"--marker=3", "fam.txt", "--x-linked", "--frequencies", "0.5,0.25,0.25"});
     ASSERT_EQ(line.action, Action::kRun) << line.problem;
     EXPECT_EQ(line.options.marker, 3);
-    EXPECT_TRUE(line.options.x_linked);
+    EXPECT_TRUE(line.options.read.x_linked);
     EXPECT_EQ(line.options.frequencies, (std::vector<double>{0.5, 0.25, 0.25}));
+    EXPECT_EQ(line.options.layout, readers::Layout::kPreMakeped);
     EXPECT_EQ(line.options.pedfile, "fam.txt");
 
     const CommandLine plain = read({"fam.txt"});
     ASSERT_EQ(plain.action, Action::kRun);
     EXPECT_EQ(plain.options.marker, 1);
-    EXPECT_FALSE(plain.options.x_linked);
+    EXPECT_FALSE(plain.options.read.x_linked);
     EXPECT_FALSE(plain.options.frequencies);
     EXPECT_EQ(read({"--marker", "2", "fam.txt"}).options.marker, 2);
+}
+
+TEST(CommandLine, ReadsEveryLayoutAsTheOtherProgramsDo) {
+    const CommandLine merlin = read({"-d", "m.dat", "-p", "m.ped", "-m", "m.map", "--marker", "2"});
+    ASSERT_EQ(merlin.action, Action::kRun) << merlin.problem;
+    EXPECT_EQ(merlin.options.layout, readers::Layout::kMerlin);
+    EXPECT_EQ(merlin.options.merlin.map, "m.map");
+    EXPECT_EQ(merlin.options.marker, 2);
+    const CommandLine plink = read({"--plink", "study", "--founder-frequencies"});
+    ASSERT_EQ(plink.action, Action::kRun) << plink.problem;
+    EXPECT_EQ(plink.options.layout, readers::Layout::kPlink);
+    EXPECT_EQ(plink.options.read.frequencies, readers::FrequencySource::kTypedFounders);
+    const CommandLine missing = read({"--missing", "-", "fam.txt"});
+    ASSERT_EQ(missing.action, Action::kRun) << missing.problem;
+    EXPECT_EQ(missing.options.read.conventions.missing_alleles, (std::vector<std::string>{"-"}));
 }
 
 TEST(CommandLine, HelpAndVersionActAtOnce) {
@@ -53,7 +69,13 @@ TEST(CommandLine, UsageErrorsSayWhatWasWrong) {
         {{}, "no PEDFILE given"},
         {{"a", "b"}, "one PEDFILE only, not b"},
         {{"--bogus", "a"}, "unknown option --bogus"},
-        {{"-m", "a"}, "unknown option -m"},
+        {{"-o", "x", "a"}, "unknown option -o"},
+        {{"--jobs", "2", "a"}, "unknown option --jobs"},
+        {{"--plink", "p", "a"},
+         "one input only: PEDFILE, -d DATFILE -p PEDFILE, --plink PREFIX, --bfile PREFIX or "
+         "--vcf FILE --fam FAMFILE"},
+        {{"--x-linked", "--plink", "p"},
+         "--x-linked is for a PEDFILE; the map of -m or --plink says which markers are on the X"},
         {{"a", "--marker"}, "--marker needs a value"},
         {{"--marker", "0", "a"}, "--marker 0: not a marker number (1, 2, ...)"},
         {{"--marker", "2x", "a"}, "--marker 2x: not a marker number (1, 2, ...)"},

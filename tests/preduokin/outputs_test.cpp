@@ -21,13 +21,13 @@ using test_support::read_file;
 
 TEST(Outputs, WritesTheLinkedLayoutAndTheKey) {
     std::vector<std::string> messages;
-    const std::vector<preduokin::Pedigree> pedigrees = read_text(
+    const std::string text =
         "smith ann john mary 2 -9 b a\nsmith john 0 0 1 1 a a\nsmith mary 0 0 2 10 0 0\n"
-        "jones p 0 0 1 1 b b\n",
-        messages);
+        "jones p 0 0 1 1 b b\n";
+    const std::vector<preduokin::Pedigree> pedigrees = read_text(text, messages);
     ASSERT_EQ(joined(messages), "");
     preduokin::Faults faults("ped.txt");
-    const std::optional<preduokin::Marker> marker = preduokin::number_alleles(pedigrees, faults);
+    const std::optional<preduokin::Marker> marker = preduokin_test::marker_of(text, faults);
     ASSERT_TRUE(marker);
     EXPECT_EQ(preduokin::linked_pedigree_text(pedigrees, *marker, faults),
               " 1  1  2  3  0  0  0  2  0 -9  2 1  Ped: smith Per: ann\n"
@@ -42,10 +42,10 @@ TEST(Outputs, WritesTheLinkedLayoutAndTheKey) {
 TEST(Outputs, RefusesALineLongerThanDuokinReads) {
     std::vector<std::string> messages;
     const std::string fits(1950, 'n');
-    const std::vector<preduokin::Pedigree> pedigrees =
-        read_text("f " + fits + " 0 0 1 1 0 0\nf " + fits + "n 0 0 1 1 0 0\n", messages);
+    const std::string text = "f " + fits + " 0 0 1 1 0 0\nf " + fits + "n 0 0 1 1 0 0\n";
+    const std::vector<preduokin::Pedigree> pedigrees = read_text(text, messages);
     preduokin::Faults faults("ped.txt");
-    const std::optional<preduokin::Marker> marker = preduokin::number_alleles(pedigrees, faults);
+    const std::optional<preduokin::Marker> marker = preduokin_test::marker_of(text, faults);
     ASSERT_TRUE(marker);
     preduokin::linked_pedigree_text(pedigrees, *marker, faults);
     EXPECT_EQ(joined(faults.messages()),

@@ -96,7 +96,7 @@ TEST_F(Interposed, ALastRenameThatFailsPutsTheOldSetBack) {
     write_old_set();
     const Outcome run = run_in(dir_, "rename 4 EIO");
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.starts_with("preduokin: cannot rename duokin.key.")) << run.err;
+    EXPECT_NE(run.err.find("\npreduokin: cannot rename duokin.key."), std::string::npos) << run.err;
     EXPECT_TRUE(run.err.ends_with(" to duokin.key: Input/output error\n")) << run.err;
     expect_old_set();
 }

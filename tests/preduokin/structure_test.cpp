@@ -62,22 +62,10 @@ constexpr const char* kDoubleFirstCousins =
     "f s1 a b 1 1 0 0\nf s2 a b 1 1 0 0\nf t1 c d 2 1 0 0\nf t2 c d 2 1 0 0\n"
     "f k1 s1 t1 1 1 0 0\nf k2 s2 t2 1 1 0 0\n";
 
-TEST(Structure, NamesEachFaultAndThePersonsConcerned) {
+TEST(Structure, WarnsOfEachSplitAndLoop) {
     const StructureCase cases[] = {
         {"a sound family, a lone person and a parent listed after the child",
          "f c a b 1 1 0 0\nf a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\ng x 0 0 1 1 0 0\n", ""},
-        {"a duplicate", "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf a 0 0 1 1 0 0\ng a 0 0 1 1 0 0\n",
-         "ped.txt:3: person a of pedigree f is listed again (first on line 1)"},
-        {"parents elsewhere", "f a 0 0 1 1 0 0\nf c a b 1 1 0 0\ng b 0 0 2 1 0 0\n",
-         "ped.txt:2: mother b of c is not in pedigree f"},
-        {"parents of the wrong sex", "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf c b a 1 1 0 0\n",
-         "ped.txt:3: father b of c is female (line 2)\n"
-         "ped.txt:3: mother a of c is male (line 1)"},
-        {"own parent", "f a 0 0 1 1 0 0\nf b a b 2 1 0 0\n",
-         "ped.txt:2: person b of pedigree f is their own ancestor: b is a child of b"},
-        {"own grandparent", "f a c b 1 1 0 0\nf b 0 0 2 1 0 0\nf c d b 1 1 0 0\nf d a b 1 1 0 0\n",
-         "ped.txt:1: person a of pedigree f is their own ancestor: a is a child of c, c of d, d "
-         "of a"},
         {"two parts",
          "f a 0 0 1 1 0 0\nf b 0 0 2 1 0 0\nf c a b 1 1 0 0\nf d 0 0 1 1 0 0\n"
          "f e 0 0 1 1 0 0\nf g e b 2 1 0 0\n",

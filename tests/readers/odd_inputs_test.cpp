@@ -23,14 +23,15 @@ using test_support::write_file;
 
 struct Program {
     const char* binary;
+    const char* name;
     const char* options;
-    bool merlin;  // reads MERLIN's layout too
+    bool unknown_sex;  // takes a person whose sex nobody gives (LINKAGE, and so preduokin, not)
 };
 
 const Program kPrograms[] = {
-    {DUOSCAN_BIN, "--quiet -o out", true},
-    {DUOCHECK_BIN, "--quiet -o out", true},
-    {PREDUOKIN_BIN, "", false},
+    {DUOSCAN_BIN, "duoscan", "--quiet -o out", true},
+    {DUOCHECK_BIN, "duocheck", "--quiet -o out", true},
+    {PREDUOKIN_BIN, "preduokin", "", false},
 };
 
 // What a run gives: its status, its console and the files it wrote.
@@ -227,7 +228,7 @@ const SameStudy kSameMerlinStudies[] = {
 
 TEST_F(OddInputs, MerlinsOwnHabitsReadAsThePlainFile) {
     for (const Program& program : kPrograms) {
-        if (!program.merlin) continue;
+        if (!program.unknown_sex) continue;
         SCOPED_TRACE(program.binary);
         const Outcome plain = run(program, kMerlinPlain, kData);
         ASSERT_EQ(plain.status, 0) << plain.console;
@@ -273,7 +274,6 @@ const MerlinRefusal kMerlinRefusals[] = {
 
 TEST_F(OddInputs, WhatMerlinsLayoutCannotMeanIsRefused) {
     for (const Program& program : kPrograms) {
-        if (!program.merlin) continue;
         SCOPED_TRACE(program.binary);
         for (const MerlinRefusal& c : kMerlinRefusals) {
             SCOPED_TRACE(c.what);
@@ -281,6 +281,72 @@ TEST_F(OddInputs, WhatMerlinsLayoutCannotMeanIsRefused) {
             EXPECT_EQ(refused.status, 1);
             EXPECT_NE(refused.console.find(c.message), std::string::npos) << refused.console;
             EXPECT_TRUE(refused.files.empty());
+        }
+    }
+}
+
+// The same faulty file, given to every program, is refused for the same cause in the same
+// words, and the same repair is warned of in the same words: each program reads through the
+// same readers and words what they find from the same table.
+struct SameWords {
+    const char* what;
+    const char* ped;
+    const char* dat;      // MERLIN's data file, or nullptr for the pre-makeped layout
+    const char* message;  // a whole line after "PROGRAM: "
+};
+
+const SameWords kSameRefusals[] = {
+    {"a person listed twice", "f a 0 0 1 1 1 2\nf b 0 0 2 1 1 2\nf a 0 0 1 1 1 2\n", nullptr,
+     "ped.txt:3: person a of family f is listed again (first on line 1)"},
+    {"a father who is a woman", "f a 0 0 2 1 1 2\nf b 0 0 2 1 1 2\nf c a b 1 1 1 2\n", nullptr,
+     "ped.txt:3: father a of c is female (line 1)"},
+    {"an own ancestor, with the chain", "f a c b 1 1 1 2\nf b 0 0 2 1 1 2\nf c a b 1 1 1 2\n",
+     nullptr, "ped.txt:1: person a of family f is their own ancestor: a is a child of c, c of a"},
+    {"a half-typed genotype", "f a 0 0 1 1 1 0\n", nullptr,
+     "ped.txt:1: genotype 1 0 is half typed: give both alleles or neither"},
+    {"a sex code of none", "f a 0 0 1 1 1 2\nf b 0 0 3 1 1 2\n", nullptr,
+     "ped.txt:2: sex 3, where 1 (or M) is male, 2 (or F) female and 0 unknown"},
+    {"a person named 0", "f 0 0 0 1 1 1 2\n", nullptr,
+     "ped.txt:1: a person named 0, which stands for a missing parent"},
+    {"one person both parents", "f a 0 0 1 1 1 2\nf c a a 1 1 1 2\n", nullptr,
+     "ped.txt:2: father and mother of c are one person, a"},
+    {"one allele written two ways", "f a 0 0 1 1 1 1\nf b 0 0 1 1 01 1\n", nullptr,
+     "ped.txt:2: allele 01 is allele 1 (line 1) written another way"},
+    {"too few columns", "f a 0 0 1 1 1\n", nullptr,
+     "ped.txt:1: 7 columns, where family, person, father, mother, sex, affection and two allele "
+     "columns are the least"},
+    {"another number of markers", "f a 0 0 1 1 1 1\nf b 0 0 1 1 1 1 2 2\n", nullptr,
+     "ped.txt:2: 2 markers, where line 1 has 1"},
+    {"a person listed twice, in MERLIN's layout", "f a 0 0 1 1 1 2\nf a 0 0 1 1 1 2\n",
+     "A disease\nM m1\n", "ped.txt:2: person a of family f is listed again (first on line 1)"},
+};
+
+const SameWords kSameRepairs[] = {
+    {"a child with one known parent", "f a 0 0 1 1 1 2\nf c a 0 1 1 1 2\n", nullptr,
+     "warning: ped.txt: family f: c has one known parent: an untyped founder added as the other"},
+    {"parents without a line", "f c a b 1 1 1 2\n", nullptr,
+     "warning: ped.txt: family f: a, b have no line of their own: added as untyped founders"},
+    {"a sex taken from parenthood", "f a 0 0 0 1 1 2\nf b 0 0 2 1 1 2\nf c a b 1 1 1 2\n", nullptr,
+     "warning: ped.txt: family f: the sex of a, given as unknown, taken from their parenthood"},
+};
+
+TEST_F(OddInputs, EveryProgramRefusesAFileForTheSameCauseInTheSameWords) {
+    for (const Program& program : kPrograms) {
+        SCOPED_TRACE(program.binary);
+        for (const SameWords& c : kSameRefusals) {
+            SCOPED_TRACE(c.what);
+            const Outcome refused = run(program, c.ped, c.dat);
+            EXPECT_EQ(refused.status, 1);
+            const std::string line = std::string(program.name) + ": " + c.message + "\n";
+            EXPECT_NE(refused.console.find(line), std::string::npos) << refused.console;
+            EXPECT_TRUE(refused.files.empty());
+        }
+        for (const SameWords& c : kSameRepairs) {
+            SCOPED_TRACE(c.what);
+            const Outcome repaired = run(program, c.ped, c.dat);
+            EXPECT_EQ(repaired.status, 0) << repaired.console;
+            const std::string line = std::string(program.name) + ": " + c.message + "\n";
+            EXPECT_NE(repaired.console.find(line), std::string::npos) << repaired.console;
         }
     }
 }

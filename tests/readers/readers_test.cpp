@@ -163,11 +163,21 @@ TEST_F(Readers, APedigreeAloneIsAStudyWithoutMarkers) {
         return "f1 a 0 0 1" + after + "\nf1 b 0 0 2" + after + "\nf1 c a b 1" + after +
                "\nf2 d 0 0 1" + after + "\nf2 e d 0 2" + after + "\n";
     };
-    EXPECT_EQ(dump(readers::read_pre_makeped(file("five.txt", lines("")), options, warnings)),
-              expected);
-    EXPECT_EQ(dump(readers::read_pre_makeped(
-                  file("six.txt", "FAM ID FA MO SEX AFF\n" + lines(" 1")), options, warnings)),
-              expected);
+    const ReadResult five =
+        readers::read_pre_makeped(file("five.txt", lines("")), options, warnings);
+    EXPECT_EQ(dump(five), expected);
+    const ReadResult six = readers::read_pre_makeped(
+        file("six.txt", "FAM ID FA MO SEX AFF\n" + lines(" 2")), options, warnings);
+    EXPECT_EQ(dump(six), expected);
+    // Five columns have no affection, even after a line of six.
+    const ReadResult mixed =
+        readers::read_pre_makeped(file("mixed.txt", "f a 0 0 1 2\nf b 0 0 2\n"), options, warnings);
+    ASSERT_TRUE(std::holds_alternative<Study>(five) && std::holds_alternative<Study>(six) &&
+                std::holds_alternative<Study>(mixed));
+    EXPECT_EQ(std::get<Study>(five).families[0].persons[0].affection, "");
+    EXPECT_EQ(std::get<Study>(six).families[0].persons[0].affection, "2");
+    EXPECT_EQ(std::get<Study>(mixed).families[0].persons[0].affection, "2");
+    EXPECT_EQ(std::get<Study>(mixed).families[0].persons[1].affection, "");
     // A map and a choice of chromosomes have no marker to place or cut.
     readers::ReadOptions mapped = options;
     mapped.map = file("five.map", "CHROMOSOME MARKER POSITION\n1 m1 10.0\n");
@@ -366,7 +376,11 @@ const Refusal kRefusals[] = {
     {"a father who is a woman", "f a 0 0 2 1 1 1\nf b 0 0 2 1 1 1\nf c a b 1 1 1 1\n",
      ":3: father a of c is female (line 1)"},
     {"own ancestor", "f a b c 1 1 1 1\nf b a c 1 1 1 1\nf c 0 0 2 1 1 1\n",
-     ":1: person a of family f is their own ancestor"},
+     ":1: person a of family f is their own ancestor: a is a child of b, b of a"},
+    {"own parent", "f a 0 0 1 1 1 1\nf b a b 2 1 1 1\n",
+     ":2: person b of family f is their own ancestor: b is a child of b"},
+    {"own grandparent", "f a c b 1 1 1 1\nf b 0 0 2 1 1 1\nf c d b 1 1 1 1\nf d a b 1 1 1 1\n",
+     ":1: person a of family f is their own ancestor: a is a child of c, c of d, d of a"},
     {"one allele written two ways", "f a 0 0 1 1 9 9\nf b 0 0 1 1 09 1\n",
      ":2: allele 09 is allele 9 (line 1) written another way"},
     {"a zero byte", std::string_view("f a 0 0 1 1 1\0 1\n", 18),
@@ -384,9 +398,11 @@ TEST_F(Readers, EveryFaultOfAFileIsNamed) {
                                  "g a c b 1 1 1 1\n"
                                  "g b 0 0 2 1 1 1\n"
                                  "f z x y 1 1 1 1\n");
-    EXPECT_EQ(dump(readers::read_pre_makeped(ped, {}, warnings)),
-              "error: " + ped + ":1: person c of family g is their own ancestor\nerror: " + ped +
-                  ":6: father x of z is female (line 2)");
+    EXPECT_EQ(
+        dump(readers::read_pre_makeped(ped, {}, warnings)),
+        "error: " + ped +
+            ":1: person c of family g is their own ancestor: c is a child of a, a of c\nerror: " +
+            ped + ":6: father x of z is female (line 2)");
     file("m.dat", "M m1\nQ q\nM\nM m2\n");
     file("m.ped", "f a 0 0 1 1 1\n");
     EXPECT_EQ(dump(readers::read_merlin({path("m.dat"), path("m.ped"), "", ""}, {}, warnings)),
