@@ -2,17 +2,23 @@
 // relationship its pedigree states; writes PREFIX.rel, PREFIX.mendel and PREFIX.svg.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "gzip_stream.h"
 #include "options.h"
 #include "outputs.h"
 #include "pair_test.h"
 #include "program_frame.h"
+#include "progress_line.h"
+#include "run_log.h"
 #include "standard_descriptors.h"
+#include "streamed_outputs.h"
 #include "study_input.h"
 #include "study_panel.h"
 #include "svg.h"
@@ -22,24 +28,50 @@ namespace {
 
 using namespace duocheck;
 
-void print_summary(const CheckData& data, const std::vector<PairToTest>& pairs,
-                   const std::vector<PairResult>& results, const Options& o) {
-    const std::vector<std::size_t> flagged = flagged_order(results);
-    for (std::size_t k : flagged) {
-        std::fputs(flagged_line(data.names, pairs[k], results[k]).c_str(), stdout);
+// Pairs tested and written at a time: enough to keep every thread busy, few enough that a
+// block's pairs, results and lines take some megabytes.
+constexpr std::size_t kPairsPerBlock = 16384;
+
+// The flagged pairs, in pair order: all that is kept of the pairs once their lines are written,
+// besides the drawing's counts.
+struct Flagged {
+    std::vector<PairToTest> pairs;
+    std::vector<PairResult> results;
+};
+
+// The standard output's text: the flagged pairs, then one line of what was tested, what was
+// left out and why, what was found.
+std::string summary_text(const CheckData& data, std::size_t pairs, const Flagged& flagged,
+                         const Options& o) {
+    std::string text;
+    const std::vector<std::size_t> order = flagged_order(flagged.results);
+    for (std::size_t k : order) {
+        text += flagged_line(data.names, flagged.pairs[k], flagged.results[k]);
     }
-    // One line: what was tested, what was left out and why, what was found.
-    std::printf("duocheck: %zu pair%s tested over %zu marker%s", pairs.size(),
-                pairs.size() == 1 ? "" : "s", data.panel.markers,
-                data.panel.markers == 1 ? "" : "s");
+    char part[256];
+    std::snprintf(part, sizeof part, "duocheck: %zu pair%s tested over %zu marker%s", pairs,
+                  pairs == 1 ? "" : "s", data.panel.markers, data.panel.markers == 1 ? "" : "s");
+    text += part;
     if (data.close > 0) {
-        std::printf(" (%zu more left out as closer than %g cM to one used)", data.close,
-                    o.min_distance);
+        std::snprintf(part, sizeof part, " (%zu more left out as closer than %g cM to one used)",
+                      data.close, o.min_distance);
+        text += part;
     }
-    if (data.x_linked > 0) std::printf(" (%zu on the X left out)", data.x_linked);
-    std::printf(", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
-                flagged.size(), o.test.threshold, data.mendel.size(),
-                data.mendel.size() == 1 ? "" : "s");
+    if (data.in_ld > 0) {
+        std::snprintf(part, sizeof part,
+                      " (%zu more left out in linkage disequilibrium, r^2 above %g)", data.in_ld,
+                      *o.ld_prune);
+        text += part;
+    }
+    if (data.x_linked > 0) {
+        std::snprintf(part, sizeof part, " (%zu on the X left out)", data.x_linked);
+        text += part;
+    }
+    std::snprintf(part, sizeof part,
+                  ", %zu flagged (likelihood ratio %g or more); %zu Mendelian error%s\n",
+                  order.size(), o.test.threshold, data.mendel.size(),
+                  data.mendel.size() == 1 ? "" : "s");
+    return text + part;
 }
 
 // The input file that names the markers, or would.
@@ -61,11 +93,49 @@ std::string marker_file(const Options& o) {
     return o.pedfile;
 }
 
-int check(const Options& o) {
+// A table written whole: gzip-compressed when asked, its name with ".gz".
+OutputFile table(const std::string& name, const std::string& text, bool gzip) {
+    if (!gzip) return {name, text};
+    return {name + ".gz", corvane::gzip_member(text)};
+}
+
+// Tests the pairs a block at a time, in pair order, each block's lines appended to the table
+// as soon as it is done; returns the flagged pairs and fills the drawing.
+Flagged test_and_write(const CheckData& data, const Options& o, StreamedOutputs& outputs,
+                       Drawing& drawing) {
+    PairSource source(data.families, o.between);
+    PairsProgress progress(source.total(), o.quiet);
+    Flagged flagged;
+    std::vector<PairToTest> block;
+    std::size_t done = 0;
+    while (source.next(block, kPairsPerBlock)) {
+        const std::vector<PairResult> results =
+            test_pairs(data.panel, block, o.test, o.threads_to_run(),
+                       [&](std::size_t here) { progress.update(done + here); });
+        outputs.append(rel_lines(data.names, block, results, o.between));
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            drawing.add(block[k], results[k]);
+            if (results[k].flagged) {
+                flagged.pairs.push_back(block[k]);
+                flagged.results.push_back(results[k]);
+            }
+        }
+        done += block.size();
+    }
+    return flagged;
+}
+
+int check(const Options& o, const std::string& command) {
     readers::Warnings warnings;
-    readers::ReadResult read = readers::read_study(o, warnings);
+    corvane::ProgressLine reading(o.quiet);
+    readers::ReadResult read = readers::read_study(
+        o, warnings, [&](const std::string& path, std::uint64_t bytes, std::uint64_t size) {
+            corvane::draw_reading(reading, "duocheck", path, bytes, size);
+        });
+    reading.clear();
+    corvane::RunLog log("duocheck", command, readers::input_files(o));
     for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "duocheck: warning: %s\n", warning.c_str());
+        log.print(stderr, "duocheck: warning: " + warning + "\n");
     }
     if (const auto* error = std::get_if<readers::ReadError>(&read)) {
         for (const std::string& message : error->messages) {
@@ -81,7 +151,7 @@ int check(const Options& o) {
                      marker_file(o).c_str());
         return 1;
     }
-    const MarkerChoice choice{o.min_distance, study.cm_per_unit};
+    const MarkerChoice choice{o.min_distance, study.cm_per_unit, o.ld_prune};
     auto prepared = check_data(study, choice);
     if (const auto* problem = std::get_if<std::string>(&prepared)) {
         std::fprintf(stderr, "duocheck: %s\n", problem->c_str());
@@ -90,29 +160,46 @@ int check(const Options& o) {
     read = readers::Study{};
     const CheckData& data = std::get<CheckData>(prepared);
     if (data.unchecked > 0) {
-        std::fprintf(stderr,
-                     "duocheck: warning: %zu family-marker%s not checked for Mendelian errors "
-                     "across the nuclear families that untyped persons join: more alleles shown "
-                     "there or loop states than the builtin engine takes\n",
-                     data.unchecked, data.unchecked == 1 ? "" : "s");
+        log.print(stderr, "duocheck: warning: " + std::to_string(data.unchecked) +
+                              " family-marker" + (data.unchecked == 1 ? "" : "s") +
+                              " not checked for Mendelian errors across the nuclear families "
+                              "that untyped persons join: more alleles shown there or loop "
+                              "states than the builtin engine takes\n");
     }
-    const std::vector<PairToTest> pairs = pairs_to_test(data.families, o.between);
-    std::vector<PairResult> results;
-    {
-        PairsProgress progress(pairs.size(), o.quiet);
-        results = test_pairs(data.panel, pairs, o.test, o.threads_to_run(),
-                             [&](std::size_t done) { progress.update(done); });
+    if (data.unplaced && data.panel.markers > 1) {
+        // Markers of one region tell the same thing over and over: the evidence counts many
+        // times, and true pairs look related otherwise.
+        log.print(stderr, "duocheck: warning: no map gives the " +
+                              std::to_string(data.panel.markers) +
+                              " markers positions, so they are taken as unlinked; linked "
+                              "markers inflate the likelihood ratios: give a map\n");
     }
-    const std::vector<OutputFile> files = {
-        {o.prefix + ".rel", rel_text(data.names, pairs, results, o.between)},
-        {o.prefix + ".mendel", mendel_text(data.names, data.mendel)},
-        {o.prefix + ".svg", svg_text(data.names, pairs, results)},
+    // The table is written as the pairs are done: one that cannot be made, or that takes no
+    // more, ends the run with its message, and nothing is left of it.
+    std::optional<StreamedOutputs> outputs;
+    Drawing drawing;
+    Flagged flagged;
+    try {
+        outputs.emplace(o.prefix + (o.gzip ? ".rel.gz" : ".rel"), o.gzip);
+        outputs->append(rel_header(o.between));
+        flagged = test_and_write(data, o, *outputs, drawing);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "duocheck: %s\n", error.what());
+        return 1;
+    }
+    const std::string summary =
+        summary_text(data, PairSource(data.families, o.between).total(), flagged, o);
+    log.note(summary);
+    const std::vector<OutputFile> others = {
+        table(o.prefix + ".mendel", mendel_text(data.names, data.mendel), o.gzip),
+        {o.prefix + ".svg", drawing.text(data.names, flagged.pairs, flagged.results)},
+        {o.prefix + ".log", log.text()},
     };
-    if (const std::string failure = write_outputs(files); !failure.empty()) {
+    if (const std::string failure = outputs->finish(others); !failure.empty()) {
         std::fprintf(stderr, "duocheck: %s\n", failure.c_str());
         return 1;
     }
-    print_summary(data, pairs, results, o);
+    std::fputs(summary.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "duocheck: cannot write the standard output: %s\n",
                      std::strerror(errno));
@@ -136,5 +223,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     return corvane::guarded_run(
-        "duocheck", [&] { return check(command_line.options); }, false);
+        "duocheck", [&] { return check(command_line.options, corvane::command_text(argc, argv)); },
+        false);
 }

@@ -9,13 +9,15 @@ namespace duocheck {
 
 namespace {
 
-enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween };
+enum OptionCode { kError = 1, kThreshold, kMinDistance, kBetween, kGzip, kLdPrune };
 
 constexpr option kOwnOptions[] = {
     {"error", required_argument, nullptr, kError},
     {"threshold", required_argument, nullptr, kThreshold},
     {"min-distance", required_argument, nullptr, kMinDistance},
     {"between", no_argument, nullptr, kBetween},
+    {"gz", no_argument, nullptr, kGzip},
+    {"ld-prune", required_argument, nullptr, kLdPrune},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -60,6 +62,17 @@ std::optional<std::string> take_own_option(int code, const char* text, Options& 
         case kBetween:
             o.between = true;
             break;
+        case kGzip:
+            o.gzip = true;
+            break;
+        case kLdPrune: {
+            const std::optional<double> r2 = number_of(text);
+            if (!r2 || *r2 < 0.0 || *r2 >= 1.0) {
+                return "--ld-prune " + value + ": not an r^2 from 0 to below 1";
+            }
+            o.ld_prune = *r2;
+            break;
+        }
         default:
             return std::nullopt;
     }
@@ -97,19 +110,25 @@ std::string help_text() {
            "line): a person not kept stays in the pedigree untyped, so the relationships hold.\n"
            "\n"
            "Options:\n"
-           "  -o, --output PREFIX     write PREFIX.rel, PREFIX.mendel, PREFIX.svg (default\n"
-           "                          duocheck)\n"
+           "  -o, --output PREFIX     write PREFIX.rel, PREFIX.mendel, PREFIX.svg and\n"
+           "                          PREFIX.log, the record of the run (default duocheck)\n"
+           "  --gz                    write the tables gzip-compressed: PREFIX.rel.gz,\n"
+           "                          PREFIX.mendel.gz\n"
            "  --error E               genotyping-error rate (default 0.01; 0: exact test)\n"
            "  --threshold T           flag a pair when the most likely relationship is T times\n"
            "                          as likely as the stated one (default 1000)\n"
            "  --min-distance D        leave out of the pair tests a marker closer than D cM to\n"
            "                          one used (default 10; needs a map; base pairs: 1 cM a Mb)\n"
+           "  --ld-prune R2           also leave out a SNP whose r^2 with one of the 50 used\n"
+           "                          before it (on its chromosome) is above R2, counted over\n"
+           "                          the typed founders\n"
            "  --between               also test every pair of persons of two families\n"
            "  --founder-frequencies   count allele frequencies over the typed founders only\n"
            "                          (default: every typed person; -f FREQFILE gives them)\n"
            "  --missing LIST          the codes of a missing allele, comma-separated (default\n"
            "                          0,x,X,NA,-9,.,N)\n"
            "  -j, --jobs N            test pairs on N threads (0: one a processor; default 1)\n"
+           "  --threads N             the same as -j N\n"
            "  --quiet                 no progress line on a terminal\n"
            "  --help                  print this help and exit\n"
            "  --version               print the version and exit\n"

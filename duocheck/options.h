@@ -2,6 +2,7 @@
 // error.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "pair_test.h"
@@ -23,9 +24,11 @@ using Layout = readers::Layout;
 /// What the command line asks for: what every program that reads a study takes, then the
 /// run's own options.
 struct Options : readers::StudyCommand {
-    TestSettings test;           ///< error rate and threshold
-    double min_distance = 10.0;  ///< cM between markers used in the pair tests
-    bool between = false;        ///< test pairs across families too
+    TestSettings test;               ///< error rate and threshold
+    double min_distance = 10.0;      ///< cM between markers used in the pair tests
+    std::optional<double> ld_prune;  ///< --ld-prune R2: the r^2 above which a SNP is left out
+    bool between = false;            ///< test pairs across families too
+    bool gzip = false;               ///< --gz: the tables gzip-compressed
 };
 
 /// What to do after reading the command line.

@@ -1,4 +1,4 @@
-// The writing of the outputs whole or not at all, and the progress line on a terminal.
+// The files written whole, and the progress line on a terminal.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,8 @@
 
 namespace duocheck {
 
-/// One file to write, and the writing of the three files whole or not at all.
+/// One file to write whole (see StreamedOutputs).
 using corvane::OutputFile;
-using corvane::write_outputs;
 
 /// The line "duocheck: pairs N of M, R a second, S s left", redrawn on a terminal a few times a
 /// second; nothing when quiet or the error stream is not a terminal.

@@ -20,10 +20,32 @@ namespace {
 // threads finish together.
 constexpr std::size_t kPairsPerTake = 32;
 
+// The genotypes of a marker of two alleles: 1/1, 1/2 (or 2/1), 2/2.
+constexpr int kSnpGenotypes = 3;
+constexpr std::array<Genotype, kSnpGenotypes> kSnpGenotype = {{{1, 1}, {1, 2}, {2, 2}}};
+
 }  // namespace
 
-PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSettings& settings,
-                     std::vector<double>& ibd1, std::vector<double>& ibd2) {
+SnpRatios snp_ratios(const Panel& panel, double error) {
+    SnpRatios table(panel.markers);
+    for (std::size_t m = 0; m < panel.markers; ++m) {
+        if (panel.inverse[m].size() != 3) continue;
+        // marker_ratios gives a pair's two orders of a heterozygote, and the pair's two
+        // members, the same bits: sums and products of the same two numbers, or halved.
+        auto& ratios = table[m].emplace();
+        for (int i = 0; i < kSnpGenotypes; ++i) {
+            for (int j = 0; j < kSnpGenotypes; ++j) {
+                ratios[i * kSnpGenotypes + j] =
+                    marker_ratios(kSnpGenotype[i], kSnpGenotype[j], panel.inverse[m], error);
+            }
+        }
+    }
+    return table;
+}
+
+PairResult test_pair(const Panel& panel, const SnpRatios& snps, const PairToTest& pair,
+                     const TestSettings& settings, std::vector<double>& ibd1,
+                     std::vector<double>& ibd2) {
     const Genotype* first = panel.genotypes.data() + pair.first * panel.markers;
     const Genotype* second = panel.genotypes.data() + pair.second * panel.markers;
     ibd1.resize(panel.markers);
@@ -38,7 +60,10 @@ PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSetti
     std::size_t typed = 0;
     for (std::size_t m = 0; m < panel.markers; ++m) {
         if (first[m][0] == 0 || second[m][0] == 0) continue;
-        const Ratios r = marker_ratios(first[m], second[m], inverse[m], error);
+        // A genotype of two alleles is 1/1, 1/2 or 2/2 by the sum of its allele numbers.
+        const Ratios r = snps[m] ? (*snps[m])[(first[m][0] + first[m][1] - 2) * kSnpGenotypes +
+                                              second[m][0] + second[m][1] - 2]
+                                 : marker_ratios(first[m], second[m], inverse[m], error);
         ibd1[typed] = r.ibd1;
         ibd2[typed++] = r.ibd2;
         if (identity) {
@@ -99,6 +124,7 @@ std::vector<PairResult> test_pairs(const Panel& panel, std::span<const PairToTes
     std::atomic<std::size_t> done = 0;
     std::exception_ptr failure;
     std::mutex failure_lock;
+    const SnpRatios snps = snp_ratios(panel, settings.error);
     const auto work = [&](bool reports) {
         try {
             std::vector<double> ibd1, ibd2;
@@ -106,7 +132,7 @@ std::vector<PairResult> test_pairs(const Panel& panel, std::span<const PairToTes
                  from = next.fetch_add(kPairsPerTake)) {
                 const std::size_t to = std::min(pairs.size(), from + kPairsPerTake);
                 for (std::size_t k = from; k < to; ++k) {
-                    results[k] = test_pair(panel, pairs[k], settings, ibd1, ibd2);
+                    results[k] = test_pair(panel, snps, pairs[k], settings, ibd1, ibd2);
                 }
                 done += to - from;
                 if (reports && progress) progress(done);

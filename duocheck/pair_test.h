@@ -2,8 +2,10 @@
 // of a panel, spread over threads with results in pair order.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,9 +44,19 @@ struct PairResult {
     bool flagged = false;      ///< log10_ratio reaches log10(threshold)
 };
 
-/// Tests one pair; ibd1 and ibd2 are working space, reused between calls.
-PairResult test_pair(const Panel& panel, const PairToTest& pair, const TestSettings& settings,
-                     std::vector<double>& ibd1, std::vector<double>& ibd2);
+/// By marker of the panel with two alleles, the marker_ratios of every pair of its genotypes,
+/// [3 first + second] with 0 for 1/1, 1 for 1/2, 2 for 2/2: looked up, the same bits as
+/// computed. None for a marker of more alleles.
+using SnpRatios = std::vector<std::optional<std::array<Ratios, 9>>>;
+
+/// The SnpRatios of a panel at an error rate.
+SnpRatios snp_ratios(const Panel& panel, double error);
+
+/// Tests one pair; snps are the panel's snp_ratios at the settings' error rate; ibd1 and ibd2
+/// are working space, reused between calls.
+PairResult test_pair(const Panel& panel, const SnpRatios& snps, const PairToTest& pair,
+                     const TestSettings& settings, std::vector<double>& ibd1,
+                     std::vector<double>& ibd2);
 
 /// Called now and then from the calling thread with the pairs done so far.
 using Progress = std::function<void(std::size_t done)>;

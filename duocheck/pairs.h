@@ -2,6 +2,7 @@
 // persons from two families, with the names the outputs give them.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,30 @@ struct FamilyPairs {
     std::vector<double> inbreeding;  ///< by person, as stated_inbreeding gives them; empty
                                      ///< when nobody is inbred
     std::vector<pedigree::CondensedIdentity> identities;  ///< as stated_inbreeding gives them
+};
+
+/// The pairs of pairs_to_test a block at a time, so that the many pairs across families are
+/// never all held at once.
+class PairSource {
+  public:
+    /// The pairs of families (which must outlive it), with between those across families too.
+    PairSource(std::span<const FamilyPairs> families, bool between);
+
+    /// How many pairs there are in all.
+    std::size_t total() const { return total_; }
+
+    /// Replaces block with the next pairs, most of them; false when none is left.
+    bool next(std::vector<PairToTest>& block, std::size_t most);
+
+  private:
+    std::span<const FamilyPairs> families_;
+    bool between_;
+    std::size_t total_ = 0;
+    // Where the next pair may be: family a's person i with person j of the same family, or
+    // across families with person j of family b.
+    std::size_t a_ = 0, b_ = 0;
+    int i_ = 0, j_ = 1;
+    bool across_ = false;
 };
 
 /// Every pair of members of each family in family order, each family's pairs as (0, 1), (0, 2),

@@ -1,6 +1,7 @@
 #include "study_panel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -15,6 +16,10 @@ namespace {
 // Frequencies below this are refused: the products of the likelihood stay within range above
 // it, and no sample shows an allele rarer.
 constexpr double kMinFrequency = 1e-12;
+// Positions are read from decimal text, so that a difference of two can fall a few units in the
+// last place short of what the text says: 16.4 - 6.4 is below 10. Distances within this many cM
+// of the minimum count as reaching it; no map gives its positions to a billionth of a cM.
+constexpr double kDistanceTolerance = 1e-9;
 
 std::vector<pedigree::IbdPerson> core_persons(const readers::StudyFamily& family) {
     std::vector<pedigree::IbdPerson> persons;
@@ -130,7 +135,8 @@ std::vector<std::size_t> markers_used(const std::vector<readers::StudyMarker>& m
             last != nullptr && marker.has_position && last->has_position &&
             marker.chromosome == last->chromosome &&
             readers::chromosome_kind(marker.chromosome) != readers::ChromosomeKind::kUnplaced &&
-            (marker.position - last->position) * choice.cm_per_unit < choice.min_distance;
+            (marker.position - last->position) * choice.cm_per_unit <
+                choice.min_distance - kDistanceTolerance;
         if (near) continue;
         used.push_back(m);
         last = &marker;
@@ -138,13 +144,67 @@ std::vector<std::size_t> markers_used(const std::vector<readers::StudyMarker>& m
     return used;
 }
 
+std::vector<std::size_t> ld_pruned(const readers::Study& study, std::span<const std::size_t> used,
+                                   double r2) {
+    // The founders' counts of allele 1 at each SNP used, -1 where untyped; none for a marker
+    // of more alleles.
+    std::vector<std::vector<std::int8_t>> counts(used.size());
+    for (std::size_t u = 0; u < used.size(); ++u) {
+        if (study.markers[used[u]].frequencies.size() != 2) continue;
+        for (const readers::StudyFamily& family : study.families) {
+            for (std::size_t i = 0; i < family.persons.size(); ++i) {
+                const readers::StudyPerson& p = family.persons[i];
+                if (p.father >= 0 || p.mother >= 0) continue;
+                const readers::Genotype& g = family.genotypes[used[u]][i];
+                counts[u].push_back(
+                    g[0] == 0 ? -1 : static_cast<std::int8_t>((g[0] == 1) + (g[1] == 1)));
+            }
+        }
+    }
+    const auto above = [&](std::size_t a, std::size_t b) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (std::size_t f = 0; f < counts[a].size(); ++f) {
+            const int x = counts[a][f], y = counts[b][f];
+            if (x < 0 || y < 0) continue;
+            n += 1, sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+        }
+        const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, c = sxy - sx * sy / n;
+        return n >= 2 && vx > 0.0 && vy > 0.0 && c * c > r2 * vx * vy;
+    };
+    std::vector<std::size_t> kept;
+    std::vector<std::size_t> window;  // the SNPs kept last on the chromosome, by place in used
+    for (std::size_t u = 0; u < used.size(); ++u) {
+        const readers::StudyMarker& marker = study.markers[used[u]];
+        if (!window.empty() && study.markers[used[window.back()]].chromosome != marker.chromosome) {
+            window.clear();
+        }
+        if (!counts[u].empty()) {
+            if (std::any_of(window.begin(), window.end(),
+                            [&](std::size_t w) { return above(w, u); })) {
+                continue;
+            }
+            if (window.size() == kLdWindow) window.erase(window.begin());
+            window.push_back(u);
+        }
+        kept.push_back(used[u]);
+    }
+    return kept;
+}
+
 std::variant<CheckData, std::string> check_data(const readers::Study& study,
                                                 const MarkerChoice& choice) {
     CheckData data;
-    const std::vector<std::size_t> used = markers_used(study.markers, choice);
+    std::vector<std::size_t> used = markers_used(study.markers, choice);
     for (const readers::StudyMarker& marker : study.markers) data.x_linked += marker.x_linked;
     data.close = study.markers.size() - data.x_linked - used.size();
+    if (choice.ld_prune) {
+        const std::size_t spaced = used.size();
+        used = ld_pruned(study, used, *choice.ld_prune);
+        data.in_ld = spaced - used.size();
+    }
     data.panel.markers = used.size();
+    data.unplaced = std::none_of(used.begin(), used.end(),
+                                 [&](std::size_t m) { return study.markers[m].has_position; });
     for (std::size_t m : used) {
         std::vector<double>& inverse = data.panel.inverse.emplace_back();
         if (std::string problem = inverse_frequencies(study, m, inverse); !problem.empty()) {

@@ -31,9 +31,8 @@ constexpr double kLabelTop = 50.0;
 // Below the legend, the lines that say what the drawing leaves out.
 constexpr double kNotesTop = 84 + 22 * (kNamedCount + 2) + 4;
 constexpr double kNotesBottom = kNotesTop + 14 * 7;
-// Beyond this many typed pairs the dots give way to a density of kCells by kCells squares over
-// the plot, so that the drawing stays one a renderer takes whatever the number of pairs.
-constexpr std::size_t kDotsAtMost = 3000;
+// Beyond kDotsAtMost typed pairs the dots give way to a density of kCells by kCells squares
+// over the plot, so that the drawing stays one a renderer takes whatever the number of pairs.
 constexpr int kCells = 48;
 // The most flagged pairs labelled, the most significant first; the table holds them all.
 constexpr std::size_t kLabelsAtMost = 40;
@@ -240,29 +239,15 @@ std::string label(const std::string& text, double x, double y, const Place& plac
     return s + text_at(lx, ly, text, " font-size=\"11\" fill=\"#cc0000\" class=\"flagged\"");
 }
 
-// What falls in one cell of the density: the pairs by the colour of their stated relationship,
-// and how many of them are flagged.
-struct Cell {
-    std::array<int, kNamedCount + 1> by_colour{};
-    int flagged = 0;
-};
-
 int cell_of(double k) {
     return std::clamp(static_cast<int>(std::floor(k * kCells)), 0, kCells - 1);
 }
 
+using Cell = Drawing::Cell;
+
 // The typed pairs as a grid of squares over the triangle, each of the colour most of its pairs
 // are stated, shaded by the logarithm of their count and edged red when one is flagged.
-std::string density(std::span<const PairToTest> pairs, std::span<const PairResult> results) {
-    std::vector<Cell> cells(static_cast<std::size_t>(kCells) * kCells);
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const PairResult& r = results[k];
-        if (r.markers == 0) continue;
-        Cell& cell = cells[static_cast<std::size_t>(cell_of(r.estimate[0]) * kCells +
-                                                    cell_of(r.estimate[2]))];
-        ++cell.by_colour[pairs[k].stated.named < 0 ? kNamedCount : pairs[k].stated.named];
-        if (r.flagged) ++cell.flagged;
-    }
+std::string density(std::span<const Cell> cells) {
     int most = 0;
     for (const Cell& cell : cells) {
         most = std::max(most, std::accumulate(cell.by_colour.begin(), cell.by_colour.end(), 0));
@@ -354,8 +339,33 @@ std::string xml_escaped(const std::string& text) {
     return s;
 }
 
-std::string svg_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
-                     std::span<const PairResult> results) {
+void Drawing::count(const PairToTest& pair, const PairResult& result) {
+    Cell& cell = cells_[static_cast<std::size_t>(cell_of(result.estimate[0]) * kCells +
+                                                 cell_of(result.estimate[2]))];
+    ++cell.by_colour[pair.stated.named < 0 ? kNamedCount : pair.stated.named];
+    if (result.flagged) ++cell.flagged;
+}
+
+void Drawing::add(const PairToTest& pair, const PairResult& result) {
+    if (result.markers == 0) return;
+    ++typed_;
+    if (typed_ <= kDotsAtMost) {
+        pairs_.push_back(pair);
+        results_.push_back(result);
+        return;
+    }
+    if (cells_.empty()) {
+        cells_.resize(static_cast<std::size_t>(kCells) * kCells);
+        for (std::size_t k = 0; k < pairs_.size(); ++k) count(pairs_[k], results_[k]);
+        pairs_ = {};
+        results_ = {};
+    }
+    count(pair, result);
+}
+
+std::string Drawing::text(std::span<const PersonName> names,
+                          std::span<const PairToTest> flagged_pairs,
+                          std::span<const PairResult> flagged_results) const {
     const std::string width = number(kWidth), height = number(kHeight);
     std::string s =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -366,16 +376,12 @@ std::string svg_text(std::span<const PersonName> names, std::span<const PairToTe
     s += text_at(kLeft, 30, "IBD coefficients of every pair, as estimated",
                  " font-size=\"16\" font-weight=\"bold\"");
     s += frame() + legend();
-    const auto typed = static_cast<std::size_t>(std::count_if(
-        results.begin(), results.end(), [](const PairResult& r) { return r.markers > 0; }));
-    const bool cells = typed > kDotsAtMost;
+    const bool cells = typed_ > kDotsAtMost;
     if (cells) {
-        s += density(pairs, results);
+        s += density(cells_);
     } else {
-        for (std::size_t k = 0; k < pairs.size(); ++k) {
-            if (results[k].markers > 0 && !results[k].flagged) {
-                s += dot(names, pairs[k], results[k]);
-            }
+        for (std::size_t k = 0; k < pairs_.size(); ++k) {
+            if (!results_[k].flagged) s += dot(names, pairs_[k], results_[k]);
         }
     }
     // The flagged pairs are drawn over the others, the worst first, and the first few labelled;
@@ -388,21 +394,21 @@ std::string svg_text(std::span<const PersonName> names, std::span<const PairToTe
         const double centre = named_label_x(named);
         taken.push_back({centre - half, y - 10 - kLabelHeight, centre + half, y - 8});
     }
-    const std::vector<std::size_t> flagged = flagged_order(results);
+    const std::vector<std::size_t> flagged = flagged_order(flagged_results);
     std::string labels;
     std::size_t labelled = 0;
     const std::size_t dots = cells ? std::min(flagged.size(), kLabelsAtMost) : flagged.size();
     for (std::size_t n = 0; n < dots; ++n) {
         const std::size_t k = flagged[n];
-        s += dot(names, pairs[k], results[k]);
+        s += dot(names, flagged_pairs[k], flagged_results[k]);
         if (n >= kLabelsAtMost) continue;
-        const std::string text = pair_name(names, pairs[k]);
-        const double x = kLeft + kSide * results[k].estimate[0];
-        const double y = kBottom - kSide * results[k].estimate[2];
-        const double label_width = kLabelCharacter * static_cast<double>(text.size());
+        const std::string caption = pair_name(names, flagged_pairs[k]);
+        const double x = kLeft + kSide * flagged_results[k].estimate[0];
+        const double y = kBottom - kSide * flagged_results[k].estimate[2];
+        const double label_width = kLabelCharacter * static_cast<double>(caption.size());
         if (const std::optional<Place> place = label_place(label_width, x, y, taken)) {
             taken.push_back(box_of(*place, label_width));
-            labels += label(text, x, y, *place);
+            labels += label(caption, x, y, *place);
             ++labelled;
         }
     }

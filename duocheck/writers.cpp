@@ -35,21 +35,35 @@ std::string decimal(double value, int digits) {
     return s;
 }
 
-std::string rel_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
-                     std::span<const PairResult> results, bool between) {
-    std::string text = between ? "family1\tid1\tfamily2\tid2" : "family\tid1\tid2";
-    text += "\tmarkers\tstated\tk0\tk1\tk2\tlikely\tlog10_lr\tflag\n";
+std::string rel_header(bool between) {
+    return std::string(between ? "family1\tid1\tfamily2\tid2" : "family\tid1\tid2") +
+           "\tmarkers\tstated\tk0\tk1\tk2\tlikely\tlog10_lr\tflag\n";
+}
+
+std::string rel_lines(std::span<const PersonName> names, std::span<const PairToTest> pairs,
+                      std::span<const PairResult> results, bool between) {
+    // Appended a field at a time: the lines of millions of pairs are written while the threads
+    // wait for the next block.
+    std::string text;
+    const auto field = [&](const std::string& value) {
+        text += value;
+        text += '\t';
+    };
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const PersonName& a = names[pairs[k].first];
         const PersonName& b = names[pairs[k].second];
         const PairResult& r = results[k];
-        text += a.family + "\t" + a.id + "\t";
-        if (between) text += b.family + "\t";
-        text += b.id + "\t" + std::to_string(r.markers) + "\t" + stated_words(pairs[k].stated);
-        for (double k_i : r.estimate) text += "\t" + (r.markers == 0 ? "NA" : decimal(k_i, 3));
-        text += "\t";
+        field(a.family);
+        field(a.id);
+        if (between) field(b.family);
+        field(b.id);
+        field(std::to_string(r.markers));
+        field(stated_words(pairs[k].stated));
+        for (double k_i : r.estimate) field(r.markers == 0 ? "NA" : decimal(k_i, 3));
         text += r.likely < 0 ? "NA" : kNamed[r.likely].words;
-        text += "\t" + ratio_text(r) + "\t" + (r.flagged ? "yes" : "no") + "\n";
+        text += '\t';
+        field(ratio_text(r));
+        text += r.flagged ? "yes\n" : "no\n";
     }
     return text;
 }

@@ -22,10 +22,13 @@ struct MendelLine {
                                                          ///< genotype as "a/b"
 };
 
-/// The tab-separated table of pairs with its header line: family (with between, the family of
+/// The header line of the tab-separated table of pairs: family (with between, the family of
 /// each member), id1, id2, markers, stated, k0, k1, k2, likely, log10_lr, flag.
-std::string rel_text(std::span<const PersonName> names, std::span<const PairToTest> pairs,
-                     std::span<const PairResult> results, bool between);
+std::string rel_header(bool between);
+
+/// The lines of the table of pairs under rel_header, one a pair.
+std::string rel_lines(std::span<const PersonName> names, std::span<const PairToTest> pairs,
+                      std::span<const PairResult> results, bool between);
 
 /// The tab-separated Mendelian errors with a header line (the fathers and the mothers of
 /// several nuclear families comma-separated, in the same order), then, after an empty line, for

@@ -79,14 +79,15 @@ void reserve_rows(Chunk& chunk, const readers::StudyFamily& family, const Family
 }  // namespace
 
 Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
-                  const readers::StudyMarker& marker, const FamilyValues& observed,
-                  const FamilyValues& expected, bool solar, bool left_out) {
+                  const readers::StudyMarker& marker, const std::string& label,
+                  const FamilyValues& observed, const FamilyValues& expected, bool solar,
+                  bool left_out) {
     Chunk chunk;
     chunk.rows = observed.rows.size();
     chunk.computed = !left_out;
     const std::string chromosome = marker.chromosome.empty() ? "NA" : marker.chromosome;
     const std::string where = "\t" + marker.name + "\t" + chromosome + "\t" + position_text(marker);
-    const std::string name = " " + marker.name;
+    const std::string name = " " + label;
     reserve_rows(chunk, family, plan, name, where);
     std::size_t row = 0;
     for (std::size_t a = 0; a < plan.written.size(); ++a) {

@@ -30,13 +30,14 @@ inline constexpr const char* kTsvHeader =
 /// The first line of each SOLAR matrix: its persons named by ID, as SOLAR reads them.
 inline constexpr const char* kSolarHeader = "id1,id2,matrix1,matrix2\n";
 
-/// The rows of family at marker: observed values with the expected ones beside them in the
-/// table; SOLAR rows, keyed by ID, only when solar is set. A family left out at the marker
-/// (left_out) has its expected values in .ibd and .kin, NA for the observed in the table, and
-/// SOLAR's "no information" (-1) for each person with themself.
+/// The rows of family at marker, labelled label in .ibd and .kin: observed values with the expected
+/// ones beside them in the table; SOLAR rows, keyed by ID, only when solar is set. A family left
+/// out at the marker (left_out) has its expected values in .ibd and .kin, NA for the observed in
+/// the table, and SOLAR's "no information" (-1) for each person with themself.
 Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
-                  const readers::StudyMarker& marker, const FamilyValues& observed,
-                  const FamilyValues& expected, bool solar, bool left_out);
+                  const readers::StudyMarker& marker, const std::string& label,
+                  const FamilyValues& observed, const FamilyValues& expected, bool solar,
+                  bool left_out);
 
 /// What the pedigree alone gives one row ID1, ID2 (ID1 the later in the family's file order).
 struct PedigreePair {

@@ -3,17 +3,21 @@
 // a pedigree file without markers, every pair's sharing that the pedigree alone implies.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "outputs.h"
 #include "pedigree_sharing.h"
 #include "program_frame.h"
 #include "progress.h"
+#include "progress_line.h"
 #include "run.h"
+#include "run_log.h"
 #include "standard_descriptors.h"
 #include "study_input.h"
 
@@ -25,11 +29,41 @@ std::string counted(std::size_t count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
-int scan(const Options& options) {
+// The labels of the markers in .ibd and .kin: their names, or with --position-labels their
+// positions in cM; nothing when a marker has no position, named in problem.
+std::optional<std::vector<std::string>> marker_labels(const Options& options,
+                                                      const readers::Study& study,
+                                                      std::string& problem) {
+    std::vector<std::string> labels;
+    const double scale = study.cm_per_unit;
+    for (const readers::StudyMarker& marker : study.markers) {
+        if (!options.position_labels) {
+            labels.push_back(marker.name);
+            continue;
+        }
+        if (!marker.has_position) {
+            problem = "--position-labels: marker " + marker.name +
+                      " has no position; a map must give every marker's";
+            return std::nullopt;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f", marker.position * scale);
+        labels.emplace_back(text);
+    }
+    return labels;
+}
+
+int scan(const Options& options, const std::string& command) {
     readers::Warnings warnings;
-    const readers::ReadResult read = readers::read_study(options, warnings);
+    corvane::ProgressLine reading(options.quiet);
+    const readers::ReadResult read = readers::read_study(
+        options, warnings, [&](const std::string& path, std::uint64_t bytes, std::uint64_t size) {
+            corvane::draw_reading(reading, "duoscan", path, bytes, size);
+        });
+    reading.clear();
+    corvane::RunLog log("duoscan", command, readers::input_files(options));
     for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "duoscan: warning: %s\n", warning.c_str());
+        log.print(stderr, "duoscan: warning: " + warning + "\n");
     }
     if (const auto* error = std::get_if<readers::ReadError>(&read)) {
         for (const std::string& message : error->messages) {
@@ -38,25 +72,42 @@ int scan(const Options& options) {
         return 1;
     }
     const readers::Study& study = std::get<readers::Study>(read);
-    OutputSet outputs(options.prefix, options.solar, study);
-    if (study.markers.empty()) {
-        const std::size_t rows = write_pedigree_sharing(study, outputs);
-        outputs.commit();
-        std::fprintf(stderr, "duoscan: %s without markers: the pedigree's sharing written (%s)\n",
-                     counted(study.families.size(), "family", "families").c_str(),
-                     counted(rows, "row", "rows").c_str());
-        return 0;
+    std::string problem;
+    const std::optional<std::vector<std::string>> labels = marker_labels(options, study, problem);
+    if (!labels) {
+        std::fprintf(stderr, "duoscan: %s\n", problem.c_str());
+        return 1;
     }
     Progress progress(options.quiet);
+    const int threads = options.threads_to_run();
+    // With more than one thread, each table is compressed on a thread of its own, so that the
+    // writer keeps pace with the threads that compute.
+    const corvane::StreamForm tables = !options.gzip ? corvane::StreamForm::kPlain
+                                       : threads > 1 ? corvane::StreamForm::kGzipOwnThread
+                                                     : corvane::StreamForm::kGzip;
+    OutputSet outputs(options.prefix, options.solar, study, tables, log.text());
+    if (study.markers.empty()) {
+        const std::size_t rows = write_pedigree_sharing(study, outputs);
+        const std::string line =
+            "duoscan: " + counted(study.families.size(), "family", "families") +
+            " without markers: the pedigree's sharing written (" + counted(rows, "row", "rows") +
+            ")\n";
+        outputs.log(line);
+        outputs.commit();
+        std::fputs(line.c_str(), stderr);
+        return 0;
+    }
     const ScanSummary summary =
-        scan_study(study, !options.solar.empty(), options.threads_to_run(), outputs, progress);
+        scan_study(study, *labels, !options.solar.empty(), threads, outputs, progress);
+    const std::string line =
+        "duoscan: " + counted(study.families.size(), "family", "families") + " at " +
+        counted(study.markers.size(), "marker", "markers") + ": " +
+        counted(summary.computed, "family-marker", "family-markers") + " computed (" +
+        counted(summary.rows, "row", "rows") + "), " + std::to_string(summary.left_out) +
+        " left out" + (summary.left_out == 0 ? "" : " (see " + options.prefix + ".err)") + "\n";
+    outputs.log(line);
     outputs.commit();
-    std::fprintf(stderr, "duoscan: %s at %s: %s computed (%s), %zu left out%s\n",
-                 counted(study.families.size(), "family", "families").c_str(),
-                 counted(study.markers.size(), "marker", "markers").c_str(),
-                 counted(summary.computed, "family-marker", "family-markers").c_str(),
-                 counted(summary.rows, "row", "rows").c_str(), summary.left_out,
-                 summary.left_out == 0 ? "" : (" (see " + options.prefix + ".err)").c_str());
+    std::fputs(line.c_str(), stderr);
     return options.strict && summary.left_out > 0 ? 1 : 0;
 }
 
@@ -75,5 +126,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     return corvane::guarded_run(
-        "duoscan", [&] { return scan(command_line.options); }, true);
+        "duoscan", [&] { return scan(command_line.options, corvane::command_text(argc, argv)); },
+        true);
 }

@@ -6,11 +6,13 @@ namespace duoscan {
 
 namespace {
 
-enum OptionCode { kSolar = 1, kStrict };
+enum OptionCode { kSolar = 1, kStrict, kGzip, kPositionLabels };
 
 constexpr option kOwnOptions[] = {
     {"solar", required_argument, nullptr, kSolar},
     {"strict", no_argument, nullptr, kStrict},
+    {"gz", no_argument, nullptr, kGzip},
+    {"position-labels", no_argument, nullptr, kPositionLabels},
 };
 
 constexpr auto kLongOptions = corvane::long_options(readers::kStudyLongOptions, kOwnOptions);
@@ -25,6 +27,14 @@ std::optional<std::string> take_own_option(int code, const char* value, Options&
     }
     if (code == kStrict) {
         o.strict = true;
+        return "";
+    }
+    if (code == kGzip) {
+        o.gzip = true;
+        return "";
+    }
+    if (code == kPositionLabels) {
+        o.position_labels = true;
         return "";
     }
     return std::nullopt;
@@ -71,10 +81,16 @@ std::string help_text() {
            "                         pedigree untyped, so that the relationships hold\n"
            "\n"
            "Options:\n"
-           "  -o, --output PREFIX    write PREFIX.ibd, .kin, .tsv, .err (default duoscan)\n"
+           "  -o, --output PREFIX    write PREFIX.ibd, .kin, .tsv, .err and .log, the record of\n"
+           "                         the run (default duoscan)\n"
+           "  --gz                   write the tables gzip-compressed: PREFIX.ibd.gz, .kin.gz,\n"
+           "                         .tsv.gz\n"
+           "  --position-labels      name the markers of .ibd and .kin by their position in cM\n"
+           "                         (%.3f; PLINK: 1 cM a Mb), which needs a map\n"
            "  --solar DIR            also write SOLAR's DIR/ibd.<marker>.gz and DIR/pedigree.csv\n"
            "  -j, --jobs N           N threads (0: one a processor; default 1); the files do\n"
            "                         not depend on N\n"
+           "  --threads N            the same as -j N\n"
            "  --founder-frequencies  count frequencies over the typed founders (default: over\n"
            "                         every typed person) when no FREQFILE gives them\n"
            "  --missing LIST         the codes of a missing allele (default 0,x,X,NA,-9,.,N)\n"

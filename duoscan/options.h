@@ -22,8 +22,10 @@ using Layout = readers::Layout;
 /// What the command line asks for: what every program that reads a study takes, then the
 /// run's own options.
 struct Options : readers::StudyCommand {
-    std::string solar;    ///< --solar DIR, or ""
-    bool strict = false;  ///< --strict
+    std::string solar;             ///< --solar DIR, or ""
+    bool strict = false;           ///< --strict
+    bool gzip = false;             ///< --gz: the tables gzip-compressed
+    bool position_labels = false;  ///< --position-labels: markers of .ibd and .kin by position
 };
 
 /// What to do after reading the command line.

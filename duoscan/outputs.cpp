@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -16,7 +14,11 @@ namespace duoscan {
 
 namespace {
 
-enum TextFile { kIbd, kKin, kTsv, kErr };
+enum TextFile { kIbd, kKin, kTsv, kErr, kLog };
+
+// The text files, the first kTables of them the tables, gzip-compressed when asked.
+constexpr std::size_t kTables = 3;
+constexpr std::size_t kTextFiles = 5;
 
 std::runtime_error failure(const std::string& path, const char* what) {
     return std::runtime_error(path + ": " + what + ": " + std::strerror(errno));
@@ -54,25 +56,6 @@ std::string solar_name(const std::string& marker) {
 
 }  // namespace
 
-std::string gzip_member(std::string_view text) {
-    z_stream stream{};
-    // 15 + 16: the largest window, with gzip's header and trailer (no name, no time).
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::bad_alloc();
-    }
-    std::string member(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(member.data());
-    stream.avail_out = static_cast<uInt>(member.size());
-    const int status = deflate(&stream, Z_FINISH);
-    member.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END) throw std::runtime_error("zlib could not compress a SOLAR row");
-    return member;
-}
-
 int OutputSet::create(const std::string& path, const corvane::StagingDirectory& staging) {
     std::string temporary = staging.path() + "/" + path.substr(path.rfind('/') + 1) + ".XXXXXX";
     const int fd = temporaries_.create(temporary);
@@ -81,7 +64,8 @@ int OutputSet::create(const std::string& path, const corvane::StagingDirectory& 
     return fd;
 }
 
-std::FILE* OutputSet::open_text(const std::string& path, const corvane::StagingDirectory& staging) {
+std::unique_ptr<corvane::OutputStream> OutputSet::open_text(
+    const std::string& path, const corvane::StagingDirectory& staging, corvane::StreamForm form) {
     const int fd = create(path, staging);
     ::fchmod(fd, 0644);
     std::FILE* file = ::fdopen(fd, "w");
@@ -89,7 +73,7 @@ std::FILE* OutputSet::open_text(const std::string& path, const corvane::StagingD
         ::close(fd);
         throw failure(path, "cannot create");
     }
-    return file;
+    return std::make_unique<corvane::OutputStream>(file, form);
 }
 
 void OutputSet::make_temporary(const std::string& path, const corvane::StagingDirectory& staging,
@@ -101,10 +85,12 @@ void OutputSet::make_temporary(const std::string& path, const corvane::StagingDi
 }
 
 OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
-                     const readers::Study& study) {
+                     const readers::Study& study, corvane::StreamForm tables,
+                     const std::string& log) {
+    const bool gzip = tables != corvane::StreamForm::kPlain;
     std::vector<std::string> names;
-    for (const char* extension : {".ibd", ".kin", ".tsv", ".err"}) {
-        names.push_back(prefix + extension);
+    for (const char* extension : {".ibd", ".kin", ".tsv", ".err", ".log"}) {
+        names.push_back(prefix + extension + (gzip && names.size() < kTables ? ".gz" : ""));
     }
     if (!solar_dir.empty()) {
         names.push_back(solar_dir + "/pedigree.csv");
@@ -132,34 +118,41 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
         }
     }
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, prefix));
-    for (std::size_t k = 0; k < 4; ++k) text_.emplace_back(open_text(names[k], *staging_[0]));
-    put(text_[kIbd].get(), kIbdHeader, kIbd);
-    put(text_[kKin].get(), kKinHeader, kKin);
-    put(text_[kTsv].get(), study.markers.empty() ? kPedigreeTsvHeader : kTsvHeader, kTsv);
+    for (std::size_t k = 0; k < kTextFiles; ++k) {
+        text_.push_back(
+            open_text(names[k], *staging_[0], k < kTables ? tables : corvane::StreamForm::kPlain));
+    }
+    put(*text_[kIbd], kIbdHeader, kIbd);
+    put(*text_[kKin], kKinHeader, kKin);
+    put(*text_[kTsv], study.markers.empty() ? kPedigreeTsvHeader : kTsvHeader, kTsv);
+    put(*text_[kLog], log, kLog);
     if (solar_dir.empty()) return;
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, solar_dir + "/"));
-    text_.emplace_back(open_text(names[4], *staging_[1]));
-    put(text_.back().get(), solar_pedigree_text(study), text_.size() - 1);
+    text_.push_back(open_text(names[kTextFiles], *staging_[1], corvane::StreamForm::kPlain));
+    put(*text_.back(), solar_pedigree_text(study), text_.size() - 1);
     solar_first_ = files_.size();
     const std::string header = gzip_member(kSolarHeader);
     for (std::size_t m = 0; m < study.markers.size(); ++m) {
-        make_temporary(names[5 + m], *staging_[1], header);
+        make_temporary(names[kTextFiles + 1 + m], *staging_[1], header);
     }
 }
 
-void OutputSet::put(std::FILE* file, const std::string& text, std::size_t index) {
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-        throw failure(files_[index].path, "cannot write");
-    }
+void OutputSet::put(corvane::OutputStream& file, std::string_view text, std::size_t index) {
+    if (!file.write(text)) throw failure(files_[index].path, "cannot write");
 }
 
 void OutputSet::write(const Chunk& chunk, std::size_t m) {
-    put(text_[kIbd].get(), chunk.ibd, kIbd);
-    put(text_[kKin].get(), chunk.kin, kKin);
-    put(text_[kTsv].get(), chunk.tsv, kTsv);
-    if (!chunk.left_out.empty()) put(text_[kErr].get(), chunk.left_out + "\n", kErr);
+    put(*text_[kIbd], chunk.ibd, kIbd);
+    put(*text_[kKin], chunk.kin, kKin);
+    put(*text_[kTsv], chunk.tsv, kTsv);
+    if (!chunk.left_out.empty()) {
+        put(*text_[kErr], chunk.left_out + "\n", kErr);
+        put(*text_[kLog], "duoscan: " + chunk.left_out + "\n", kLog);
+    }
     if (!chunk.solar.empty()) append_solar(m, chunk.solar);
 }
+
+void OutputSet::log(const std::string& text) { put(*text_[kLog], text, kLog); }
 
 // One marker's file is opened for each family's member only, so that a study of many markers
 // needs neither a descriptor nor a compressor's memory for each.
@@ -182,7 +175,8 @@ void OutputSet::append_solar(std::size_t m, const std::string& member) {
 
 void OutputSet::commit() {
     for (std::size_t k = 0; k < text_.size(); ++k) {
-        if (std::fclose(text_[k].release()) != 0) throw failure(files_[k].path, "cannot write");
+        const std::unique_ptr<corvane::OutputStream> file = std::move(text_[k]);
+        if (!file->close()) throw failure(files_[k].path, "cannot write");
     }
     std::vector<std::string> temporaries;
     std::vector<std::string> names;

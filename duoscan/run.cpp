@@ -35,8 +35,10 @@ struct FamilyWork {
 
 class Scan {
   public:
-    Scan(const readers::Study& study, bool solar, int threads)
+    Scan(const readers::Study& study, const std::vector<std::string>& labels, bool solar,
+         int threads)
         : study_(study),
+          labels_(labels),
           solar_(solar),
           markers_(study.markers.size()),
           total_(study.families.size() * markers_),
@@ -83,6 +85,9 @@ class Scan {
                 progress.clear();
                 std::fprintf(stderr, "duoscan: %s\n", chunk.left_out.c_str());
             }
+            // Helpers may keep every chunk ready before the writer asks: the line is drawn here
+            // too, not only while the writer waits.
+            progress.update(tasks_done_, total_, rows_done_);
             const std::lock_guard lock(lock_);
             written_ = task + 1;
             // Every task of a family is written by its last marker's.
@@ -187,8 +192,8 @@ class Scan {
                 observed_values(family, work.plan, marker, m, expected, inner());
             const bool left_out = !observed.fault.empty();
             // A family left out at the marker keeps its rows, with what the pedigree alone gives.
-            chunk = format_rows(family, work.plan, marker, left_out ? expected : observed, expected,
-                                solar_, left_out);
+            chunk = format_rows(family, work.plan, marker, labels_[m],
+                                left_out ? expected : observed, expected, solar_, left_out);
             // Compressed here, on the thread that computed it.
             if (!chunk.solar.empty()) chunk.solar = gzip_member(chunk.solar);
             if (left_out) {
@@ -211,6 +216,7 @@ class Scan {
     }
 
     const readers::Study& study_;
+    const std::vector<std::string>& labels_;  // by marker
     const bool solar_;
     const std::size_t markers_;
     const std::size_t total_;
@@ -235,9 +241,9 @@ class Scan {
 
 }  // namespace
 
-ScanSummary scan_study(const readers::Study& study, bool solar, int threads, OutputSet& outputs,
-                       Progress& progress) {
-    Scan scan(study, solar, threads);
+ScanSummary scan_study(const readers::Study& study, const std::vector<std::string>& labels,
+                       bool solar, int threads, OutputSet& outputs, Progress& progress) {
+    Scan scan(study, labels, solar, threads);
     std::vector<std::thread> helpers;
     // A helper that cannot be started leaves its share to the others, which changes no byte.
     const std::size_t tasks = study.families.size() * study.markers.size();

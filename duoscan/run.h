@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "model.h"
 #include "outputs.h"
@@ -19,8 +21,9 @@ struct ScanSummary {
 };
 
 /// Scans study on threads threads (the calling one among them), writing each family's chunks
-/// to outputs in order and each left-out line to the error stream; rethrows what failed.
-ScanSummary scan_study(const readers::Study& study, bool solar, int threads, OutputSet& outputs,
-                       Progress& progress);
+/// to outputs in order, each marker labelled in .ibd and .kin by labels (by marker), and each
+/// left-out line to the error stream; rethrows what failed.
+ScanSummary scan_study(const readers::Study& study, const std::vector<std::string>& labels,
+                       bool solar, int threads, OutputSet& outputs, Progress& progress);
 
 }  // namespace duoscan

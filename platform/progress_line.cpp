@@ -10,6 +10,7 @@ namespace {
 
 // Four drawings a second at most: enough to see it move, too few to cost anything.
 constexpr std::chrono::milliseconds kRedraw(250);
+constexpr double kBytesPerMegabyte = 1e6;
 
 }  // namespace
 
@@ -41,6 +42,20 @@ void ProgressLine::clear() {
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     drawn_ = false;
+}
+
+void draw_reading(ProgressLine& line, const char* program, const std::string& path,
+                  std::uint64_t read, std::uint64_t size) {
+    if (!line.due()) return;
+    const double megabytes = static_cast<double>(read) / kBytesPerMegabyte;
+    char amount[64];
+    if (size > 0) {
+        std::snprintf(amount, sizeof amount, "%.0f of %.0f MB", megabytes,
+                      static_cast<double>(size) / kBytesPerMegabyte);
+    } else {
+        std::snprintf(amount, sizeof amount, "%.0f MB", megabytes);
+    }
+    line.draw(std::string(program) + ": reading " + path + ", " + amount);
 }
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace corvane {
@@ -33,5 +34,10 @@ class ProgressLine {
     Clock::time_point start_;
     Clock::time_point last_;
 };
+
+/// Draws "PROGRAM: reading FILE, R of S MB" on line (", R MB" when size is 0) when a drawing is
+/// due: read bytes of the file at path read, of size.
+void draw_reading(ProgressLine& line, const char* program, const std::string& path,
+                  std::uint64_t read, std::uint64_t size);
 
 }  // namespace corvane

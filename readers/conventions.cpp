@@ -1,5 +1,7 @@
 #include "conventions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -105,11 +107,36 @@ bool column_names(const TextLine& line, std::size_t sex_column, const Convention
            !conventions.missing_parent(line.words[sex_column - 1]);
 }
 
+namespace {
+
+// The progress the innermost ReadProgressScope of this thread tells; none outside one.
+thread_local const ReadProgress* told_progress = nullptr;
+
+}  // namespace
+
+ReadProgressScope::ReadProgressScope(const ReadProgress& progress) : before_(told_progress) {
+    told_progress = &progress;
+}
+
+ReadProgressScope::~ReadProgressScope() { told_progress = before_; }
+
+void tell_read_progress(const std::string& path, std::uint64_t read, std::uint64_t size) {
+    if (told_progress != nullptr && *told_progress) (*told_progress)(path, read, size);
+}
+
 TextFile::TextFile(std::string path)
     : path_(std::move(path)),
       in_(std::fopen(path_.c_str(), "rb"), &std::fclose),
       lines_(in_.get()) {
     if (!in_) throw ReadError{path_ + ": cannot open: " + std::strerror(errno)};
+    if (told_progress == nullptr || !*told_progress) return;
+    struct stat status {};
+    const std::uint64_t size = ::fstat(::fileno(in_.get()), &status) == 0 && S_ISREG(status.st_mode)
+                                   ? static_cast<std::uint64_t>(status.st_size)
+                                   : 0;
+    lines_.tell([progress = told_progress, path = path_, size](std::size_t read) {
+        (*progress)(path, read, size);
+    });
 }
 
 void KeptLines::keep(const TextLine& line) {

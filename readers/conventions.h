@@ -3,8 +3,10 @@
 // read line by line under them (see lines.h for the line ends and the limits).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +72,30 @@ class KeptLines {
 /// parent columns no missing-parent code. Any other first line is a person line, read and
 /// checked as every other.
 bool column_names(const TextLine& line, std::size_t sex_column, const Conventions& conventions);
+
+/// Told, after each block a TextFile reads, the file's path, the bytes of it read so far and
+/// its size (0 when it has none, as a pipe).
+using ReadProgress =
+    std::function<void(const std::string& path, std::uint64_t read, std::uint64_t size)>;
+
+/// While it lives, every TextFile opened on this thread tells progress (when set) what it
+/// reads, so that each reader reports without passing it on. Scopes nest.
+class ReadProgressScope {
+  public:
+    /// Tells progress from now on.
+    explicit ReadProgressScope(const ReadProgress& progress);
+    /// Tells the scope's before.
+    ~ReadProgressScope();
+    ReadProgressScope(const ReadProgressScope&) = delete;
+    ReadProgressScope& operator=(const ReadProgressScope&) = delete;
+
+  private:
+    const ReadProgress* before_;
+};
+
+/// Tells the progress of the innermost ReadProgressScope of this thread, if any, that read bytes
+/// of path's size are read: the readers of files that are no text files report through it.
+void tell_read_progress(const std::string& path, std::uint64_t read, std::uint64_t size);
 
 /// A text file handed out line by line without blank lines and comment lines (the first word
 /// starts with "#"), read as LineReader reads it.

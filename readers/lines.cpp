@@ -65,6 +65,7 @@ LineRead LineReader::refill() {
     end_ += got;
     read_ += got;
     if (got < asked) ended_ = true;
+    if (told_) told_(read_);
     if (read_ > most_bytes_) return LineRead::kTooMuch;
     if (!begun_ && end_ >= kByteOrderMark.size() &&
         std::string_view(buffer_.data(), kByteOrderMark.size()) == kByteOrderMark) {

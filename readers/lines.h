@@ -9,9 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace readers {
 
@@ -63,6 +65,8 @@ class LineReader {
     /// What a read that ended at kTooLong, kTooMuch or kNoMemory says, after "FILE:LINE: "
     /// (kTooLong, kNoMemory) or "FILE: " (kTooMuch).
     std::string fault(LineRead read) const;
+    /// Tells told, after each block read, the bytes of the input read so far.
+    void tell(std::function<void(std::size_t)> told) { told_ = std::move(told); }
 
   private:
     /// The next line, whatever the count of lines before it.
@@ -80,6 +84,7 @@ class LineReader {
     bool ended_ = false;     // the input has no more bytes
     bool after_cr_ = false;  // a carriage return ended the last line: a newline next is its
     bool begun_ = false;     // the byte-order mark was looked for
+    std::function<void(std::size_t)> told_;
 };
 
 }  // namespace readers

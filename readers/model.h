@@ -31,7 +31,7 @@ struct StudyPerson {
     Sex sex = Sex::kUnknown;        ///< as read, or as parenthood gives it
     Origin origin = Origin::kLine;  ///< a line of the file, or added by a repair
     int line = 0;                   ///< the person's line in the pedigree file; 0 when added
-    std::string affection;          ///< the affection column as written; "" where none is read
+    std::string affection{};        ///< the affection column as written; "" where none is read
 };
 
 /// One marker.

@@ -14,7 +14,6 @@
 #include "assemble.h"
 #include "given_files.h"
 #include "plink_markers.h"
-#include "progress_line.h"
 #include "readers.h"
 
 namespace readers {
@@ -40,7 +39,7 @@ std::string count_text(std::size_t count, const char* one, const char* many) {
 // another, as the .bed holds them, once its magic bytes and its size are checked.
 std::vector<unsigned char> packed_blocks(const std::string& prefix, std::size_t bim_markers,
                                          std::size_t persons,
-                                         const std::vector<std::size_t>& chosen, bool quiet) {
+                                         const std::vector<std::size_t>& chosen) {
     const std::string path = prefix + ".bed";
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
@@ -75,7 +74,6 @@ std::vector<unsigned char> packed_blocks(const std::string& prefix, std::size_t 
                         prefix + ".fam make " + std::to_string(expected)};
     }
     std::vector<unsigned char> blocks(chosen.size() * block);
-    corvane::ProgressLine progress(quiet);
     long long next = kHeaderBytes;  // where the file stands
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const auto at = static_cast<long long>(kHeaderBytes + chosen[k] * block);
@@ -87,10 +85,7 @@ std::vector<unsigned char> packed_blocks(const std::string& prefix, std::size_t 
                             (std::ferror(in.get()) ? std::strerror(errno) : "cut short")};
         }
         next = at + static_cast<long long>(block);
-        if (progress.due()) {
-            progress.draw("reading " + path + ": marker " + std::to_string(k + 1) + " of " +
-                          std::to_string(chosen.size()));
-        }
+        tell_read_progress(path, static_cast<std::uint64_t>(next), size);
     }
     return blocks;
 }
@@ -109,7 +104,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
     const KeptLines kept = fam_lines(file, faults);
     const std::vector<TextLine>& lines = kept.lines();
     const std::vector<unsigned char> blocks =
-        packed_blocks(prefix, list.markers.size(), lines.size(), chosen, options.quiet);
+        packed_blocks(prefix, list.markers.size(), lines.size(), chosen);
     const std::size_t block = (lines.size() + kPersonsPerByte - 1) / kPersonsPerByte;
 
     const Conventions& conventions = options.conventions;

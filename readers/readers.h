@@ -23,7 +23,6 @@ struct ReadOptions {
     std::string map;        ///< a map in MERLIN's layout for the other layouts, or "" for none
     std::string freq;       ///< a frequency file in MERLIN's layout for the other layouts, or ""
     Subsets subsets;        ///< the markers and persons taken
-    bool quiet = false;     ///< no progress line while a large file is read
     bool x_linked = false;  ///< the pre-makeped file's markers are on the X: it has no map to say
 };
 

@@ -33,7 +33,6 @@ std::optional<std::string> take_study_option(int code, const char* value, StudyC
         }
         case kQuietOption:
             command.quiet = true;
-            command.read.quiet = true;
             break;
         case 'd':
             command.merlin.dat = value;
@@ -155,7 +154,38 @@ std::string settle_layout(StudyInput& input, std::span<char* const> positional) 
     return problem;
 }
 
-ReadResult read_study(const StudyInput& input, Warnings& warnings) {
+std::vector<std::string> input_files(const StudyInput& input) {
+    // A map and a frequency file serve every layout.
+    std::vector<std::string> extra;
+    if (!input.merlin.map.empty()) extra.push_back(input.merlin.map);
+    if (!input.merlin.freq.empty()) extra.push_back(input.merlin.freq);
+    std::vector<std::string> files;
+    switch (input.layout) {
+        case Layout::kMerlin:
+            files = {input.merlin.dat, input.merlin.ped};
+            break;
+        case Layout::kPlink:
+            files = {input.plink + ".map", input.plink + ".ped"};
+            break;
+        case Layout::kPlinkBed:
+            files = {input.bfile + ".bim", input.bfile + ".fam", input.bfile + ".bed"};
+            break;
+        case Layout::kVcf:
+            files = {input.fam, input.vcf};
+            break;
+        case Layout::kLinkage:
+            files = {input.linkage_dat, input.merlin.ped};
+            break;
+        case Layout::kPreMakeped:
+            files = {input.pedfile};
+            break;
+    }
+    files.insert(files.end(), extra.begin(), extra.end());
+    return files;
+}
+
+ReadResult read_study(const StudyInput& input, Warnings& warnings, const ReadProgress& progress) {
+    const ReadProgressScope told(progress);
     if (input.layout == Layout::kMerlin) return read_merlin(input.merlin, input.read, warnings);
     // MERLIN's map and frequency files serve the other layouts too.
     ReadOptions options = input.read;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "linkage.h"
 #include "program_frame.h"
@@ -35,7 +36,7 @@ struct StudyInput {
 /// its outputs, its threads and whether it shows progress.
 struct StudyCommand : StudyInput {
     std::string prefix;  ///< -o PREFIX; the program's name when not given
-    int threads = 1;     ///< -j N; 0 asks for every processor the process may run on
+    int threads = 1;     ///< -j N (--threads N); 0 asks for every processor the process may run on
     bool quiet = false;  ///< --quiet: no progress line
 
     /// The threads to run: N of -j N, every processor the process may run on for 0.
@@ -71,6 +72,7 @@ inline constexpr option kStudyLongOptions[] = {
     {"founder-frequencies", no_argument, nullptr, kFounderFrequenciesOption},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"threads", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, kQuietOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
@@ -133,9 +135,13 @@ corvane::CommandLine<Options> read_study_command_line(
     return line;
 }
 
-/// Reads the study from the files of the input's layout; warnings collects what was repaired.
-/// A PEDFILE refused in the pre-makeped layout that starts as the linked layout does is
-/// refused with a hint of --linkage-dat.
-ReadResult read_study(const StudyInput& input, Warnings& warnings);
+/// The files the input's layout reads, in the order they are read.
+std::vector<std::string> input_files(const StudyInput& input);
+
+/// Reads the study from the files of the input's layout; warnings collects what was repaired,
+/// progress (when set) is told of every block read. A PEDFILE refused in the pre-makeped layout
+/// that starts as the linked layout does is refused with a hint of --linkage-dat.
+ReadResult read_study(const StudyInput& input, Warnings& warnings,
+                      const ReadProgress& progress = {});
 
 }  // namespace readers

@@ -1,6 +1,10 @@
 // The reader of VCF, bgzipped VCF and BCF files, through htslib: the GT field of every record,
 // streamed, each sample matched by person label to a person of a PLINK .fam, which gives the
 // pedigree. Phased calls are read as unphased; a record may have any number of alleles.
+#include <sys/stat.h>
+
+#include <htslib/bgzf.h>
+#include <htslib/hfile.h>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
@@ -21,7 +25,6 @@
 #include "given_files.h"
 #include "maps.h"
 #include "plink_markers.h"
-#include "progress_line.h"
 #include "readers.h"
 
 namespace readers {
@@ -87,7 +90,18 @@ class VcfFile {
         header_.reset(bcf_hdr_read(file_.get()));
         if (!header_) throw ReadError{path + ": its VCF header cannot be read"};
         if (text_) header_lines_ = header_lines(path);
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            size_ = static_cast<std::uint64_t>(status.st_size);
+        }
     }
+    // The bytes of the file read so far, compressed as they stand in it.
+    std::uint64_t bytes_read() const {
+        hFILE* raw = file_->is_bgzf ? file_->fp.bgzf->fp : file_->fp.hfile;
+        return static_cast<std::uint64_t>(std::max<off_t>(0, htell(raw)));
+    }
+    // The file's size, 0 when it has none (a pipe).
+    std::uint64_t size() const { return size_; }
     bcf_hdr_t* header() const { return header_.get(); }
     htsFile* file() const { return file_.get(); }
     const std::string& path() const { return path_; }
@@ -106,6 +120,7 @@ class VcfFile {
 
   private:
     std::string path_;
+    std::uint64_t size_ = 0;
     std::unique_ptr<htsFile, FileCloser> file_;
     std::unique_ptr<bcf_hdr_t, HeaderFreer> header_;
     bool text_ = false;
@@ -210,7 +225,6 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
     const std::unique_ptr<int32_t*, void (*)(int32_t**)> gt_freer(
         &gt, [](int32_t** held) { std::free(*held); });
     std::unordered_map<std::string, std::size_t> first_record;
-    corvane::ProgressLine progress(options.quiet);
     const int samples = bcf_hdr_nsamples(vcf.header());
     for (std::size_t record = 1;; ++record) {
         const int status = bcf_read(vcf.file(), vcf.header(), rec.get());
@@ -271,10 +285,7 @@ void read_records(const VcfFile& vcf, const std::vector<int>& person_of,
                                                  : "calls of " + std::to_string(het_men) + " men") +
                                    " set missing"));
         }
-        if (progress.due()) {
-            progress.draw("reading " + vcf.path() + ": " + std::to_string(markers.size()) +
-                          " markers");
-        }
+        tell_read_progress(vcf.path(), vcf.bytes_read(), vcf.size());
     }
     faults.refuse_if_any();
 }

@@ -13,5 +13,5 @@ cd "$scratch"
 status=$?
 [ "$status" = 1 ] || { echo "FAIL: status $status, not 1" >&2; exit 1; }
 expected="duocheck: cannot write the standard output: No space left on device"
-[ "$(cat stderr.txt)" = "$expected" ] || { echo "FAIL: stderr was: $(cat stderr.txt)" >&2; exit 1; }
+[ "$(grep -v '^duocheck: warning: ' stderr.txt)" = "$expected" ] || { echo "FAIL: stderr was: $(cat stderr.txt)" >&2; exit 1; }
 echo "ok"

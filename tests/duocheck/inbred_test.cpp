@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "identity_coefficients.h"
+#include "gene_drop.h"
 #include "pair_test.h"
 #include "pairs.h"
 #include "stated.h"
@@ -87,27 +88,7 @@ Simulation simulate(std::mt19937& random) {
     const int woman = sim.add("cousin0/W", -1, -1);
     sim.families[kSibMatings][10].sample = sim.add("cousin0/K3'", sim.index.at("cousin0/X"), woman);
 
-    std::uniform_int_distribution<int> allele_count(5, 10);
-    std::uniform_real_distribution<double> weight(0.2, 1.0);
-    sim.genotypes.assign(sim.truth.size(), std::vector<Genotype>(kMarkers));
-    for (int m = 0; m < kMarkers; ++m) {
-        std::vector<double>& freq = sim.frequencies.emplace_back(allele_count(random));
-        double sum = 0.0;
-        for (double& p : freq) sum += p = weight(random);
-        for (double& p : freq) p /= sum;
-        std::discrete_distribution<int> draw(freq.begin(), freq.end());
-        for (std::size_t i = 0; i < sim.truth.size(); ++i) {
-            const IbdPerson& p = sim.truth[i];
-            Genotype& g = sim.genotypes[i][m];
-            if (p.father < 0) {
-                g = {static_cast<std::uint8_t>(draw(random) + 1),
-                     static_cast<std::uint8_t>(draw(random) + 1)};
-            } else {
-                g = {sim.genotypes[p.father][m][random() % 2],
-                     sim.genotypes[p.mother][m][random() % 2]};
-            }
-        }
-    }
+    duocheck_tests::drop_genes(sim.truth, kMarkers, random, sim.frequencies, sim.genotypes);
     return sim;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mendel.h"
+#include "gene_drop.h"
 #include "pair_test.h"
 #include "pairs.h"
 #include "stated.h"
@@ -82,28 +83,8 @@ Simulation simulate(std::mt19937& random) {
     // A duplicate across families: the sample of family 5's mother typed again in family 6.
     sim.families[5].push_back({"D", "", "", truth.index.at("5/M")});
 
-    std::uniform_int_distribution<int> allele_count(5, 10);
-    std::uniform_real_distribution<double> weight(0.2, 1.0);
-    truth.genotypes.assign(truth.persons.size(), std::vector<Genotype>(kMarkers));
-    for (int m = 0; m < kMarkers; ++m) {
-        std::vector<double>& freq = sim.frequencies.emplace_back(allele_count(random));
-        double sum = 0.0;
-        for (double& p : freq) sum += p = weight(random);
-        for (double& p : freq) p /= sum;
-        std::discrete_distribution<int> draw(freq.begin(), freq.end());
-        // Parents come before their children in the truth.
-        for (std::size_t i = 0; i < truth.persons.size(); ++i) {
-            const IbdPerson& p = truth.persons[i];
-            Genotype& g = truth.genotypes[i][m];
-            if (p.father < 0) {
-                g = {static_cast<std::uint8_t>(draw(random) + 1),
-                     static_cast<std::uint8_t>(draw(random) + 1)};
-            } else {
-                g = {truth.genotypes[p.father][m][random() % 2],
-                     truth.genotypes[p.mother][m][random() % 2]};
-            }
-        }
-    }
+    // Parents come before their children in the truth.
+    duocheck_tests::drop_genes(truth.persons, kMarkers, random, sim.frequencies, truth.genotypes);
     return sim;
 }
 

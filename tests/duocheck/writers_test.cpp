@@ -21,7 +21,7 @@ TEST(Writers, APairWithNoMarkerTypedInBothIsReportedAndNeverFlagged) {
     const std::vector<PersonName> names = {{"f", "a"}, {"f", "b"}};
     const std::vector<PairToTest> pairs = {{0, 1, stated_of({0, 1, 0})}};
     const std::vector<PairResult> results = {{}};
-    EXPECT_EQ(rel_text(names, pairs, results, false),
+    EXPECT_EQ(rel_header(false) + rel_lines(names, pairs, results, false),
               "family\tid1\tid2\tmarkers\tstated\tk0\tk1\tk2\tlikely\tlog10_lr\tflag\n"
               "f\ta\tb\t0\tparent-offspring\tNA\tNA\tNA\tNA\tNA\tno\n");
 }

@@ -2,21 +2,25 @@
 // layouts gives one .ibd; FASTLINK's example in the linked layout gives what its transcription
 // into the pre-makeped layout gives; every marker's rows agree with preduokin --marker K
 // followed by duokin --engine builtin (on the X too, where two men sharing their X are written
-// as P2); and SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's
-// values.
+// as P2); SOLAR's files, decompressed and joined through pedigree.csv by ID, give the .ibd's
+// values; the tables gzip-compressed, the log of a run, and the markers labelled by position.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "corvane_version.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -389,8 +393,9 @@ TEST_F(Duoscan, ASignalEndsTheRunWithoutTemporaries) {
         EXPECT_EQ(text("duoscan.ibd"), "old\n");
     }
     EXPECT_EQ(run_with("rename 2 2"), 128 + 2);
-    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                                       "duoscan.tsv", "solar", "study.txt"}));
+    EXPECT_EQ(entries(dir_),
+              (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin", "duoscan.log",
+                                        "duoscan.tsv", "solar", "study.txt"}));
     EXPECT_EQ(text("duoscan.ibd"), text("new.ibd"));
     EXPECT_EQ(entries(dir_ / "solar"), entries(dir_ / "new-solar"));
 }
@@ -419,14 +424,15 @@ TEST_F(Duoscan, AFileThatCannotBeMadeLeavesNothingBehind) {
 TEST_F(Duoscan, TheOldSetStaysWholeWhenTheNewCannotBePutInPlace) {
     write("study.txt", kStudy);
     ASSERT_EQ(run(duoscan("--solar solar study.txt")), 0) << text("console.txt");
-    const std::vector<std::string> kFiles = {"duoscan.err", "duoscan.ibd",    "duoscan.kin",
-                                             "duoscan.tsv", "solar/ibd.1.gz", "solar/pedigree.csv"};
+    const std::vector<std::string> kFiles = {"duoscan.err",       "duoscan.ibd", "duoscan.kin",
+                                             "duoscan.log",       "duoscan.tsv", "solar/ibd.1.gz",
+                                             "solar/pedigree.csv"};
     for (const std::string& name : kFiles) write(name, "old " + name + "\n");
     const auto old_set_is_whole = [&] {
         for (const std::string& name : kFiles) EXPECT_EQ(text(name), "old " + name + "\n");
         EXPECT_EQ(entries(dir_),
                   (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                            "duoscan.tsv", "solar", "study.txt"}));
+                                            "duoscan.log", "duoscan.tsv", "solar", "study.txt"}));
         EXPECT_EQ(entries(dir_ / "solar"),
                   (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
     };
@@ -468,8 +474,8 @@ TEST_F(Duoscan, NoTemporaryOutlivesTheNextRun) {
               0)
         << text("console.txt");
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"duoscan.err", "duoscan.ibd", "duoscan.kin",
-                                                       "duoscan.tmp-live00", "duoscan.tsv", "solar",
-                                                       "study.txt"}));
+                                                       "duoscan.log", "duoscan.tmp-live00",
+                                                       "duoscan.tsv", "solar", "study.txt"}));
     EXPECT_EQ(entries(dir_ / "solar"),
               (std::vector<std::string>{"ibd.1.gz", "ibd.2.gz", "ibd.3.gz", "pedigree.csv"}));
 }
@@ -499,3 +505,162 @@ TEST_F(Duoscan, TwoRunsWithOnePrefixLeaveOneRunsSet) {
 }
 
 }  // namespace
+
+// A gzip file read whole through zlib.
+std::string gunzipped(const fs::path& path) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    EXPECT_NE(in, nullptr) << path;
+    if (in == nullptr) return {};
+    std::string text;
+    std::array<char, 1 << 16> block{};
+    int got = 0;
+    while ((got = gzread(in, block.data(), block.size())) > 0) {
+        text.append(block.data(), static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(got, 0) << path;
+    gzclose(in);
+    return text;
+}
+
+// The families of kStudy copies times over, each copy's family names led by its number.
+std::string copies_of_the_study(int copies) {
+    std::string study;
+    for (int copy = 0; copy < copies; ++copy) {
+        std::istringstream lines(kStudy);
+        for (std::string line; std::getline(lines, line);) {
+            study += std::to_string(copy) + line + "\n";
+        }
+    }
+    return study;
+}
+
+// --gz writes each table gzip-compressed, read back by zlib and by zcat to the plain run's bytes,
+// the same bytes whether the tables are compressed by the writer (-j 1) or each on a thread of
+// its own (-j 3), over many batches; the list of families left out and the log stay plain. So
+// for duocheck's tables.
+TEST_F(Duoscan, GzippedTablesReadBackToThePlainRun) {
+    write("study.txt", copies_of_the_study(150));
+    const std::string duocheck = shell_quoted(DUOCHECK_BIN) + " --quiet ";
+    ASSERT_EQ(run(duoscan("-o plain study.txt") + " && " + duocheck + "-o plain study.txt"), 0)
+        << text("console.txt");
+    ASSERT_EQ(run(duoscan("--gz -j 3 -o packed study.txt") + " && " + duocheck +
+                  "--gz -o packed study.txt"),
+              0)
+        << text("console.txt");
+    ASSERT_EQ(run(duoscan("--gz -o serial study.txt")), 0) << text("console.txt");
+    EXPECT_GT(text("plain.tsv").size(), std::size_t{2} << 20);  // batches of 1 MiB
+    for (const std::string extension : {".ibd", ".kin", ".tsv"}) {
+        EXPECT_EQ(text("serial" + extension + ".gz"), text("packed" + extension + ".gz"));
+    }
+    for (const std::string extension : {".ibd", ".kin", ".tsv", ".rel", ".mendel"}) {
+        SCOPED_TRACE(extension);
+        const std::string plain = text("plain" + extension);
+        EXPECT_GT(plain.size(), 40U);
+        EXPECT_EQ(gunzipped(dir_ / ("packed" + extension + ".gz")), plain);
+        ASSERT_EQ(run("zcat packed" + extension + ".gz > unpacked.txt"), 0);
+        EXPECT_EQ(text("unpacked.txt"), plain);
+        EXPECT_FALSE(fs::exists(dir_ / ("packed" + extension)));
+    }
+    EXPECT_NE(text("packed.err"), "");
+    EXPECT_EQ(text("packed.err"), text("plain.err"));
+    EXPECT_EQ(text("packed.svg"), text("plain.svg"));
+}
+
+// PREFIX.log: the version, the command as given, each input with its size, then the very lines
+// the console showed: the warnings, the families left out and the summary. duocheck's too, its
+// summary from the standard output.
+TEST_F(Duoscan, TheLogRecordsTheRunAsTheConsoleShowedIt) {
+    write("study.txt", kStudy);
+    const std::string head = std::string(" (corvane) ") + corvane::kVersion + "\ncommand: ";
+    const std::string input =
+        "input: study.txt, " + std::to_string(std::strlen(kStudy)) + " bytes\n";
+    const std::string path = "PATH=" + shell_quoted(fs::path(DUOSCAN_BIN).parent_path()) + ":" +
+                             shell_quoted(fs::path(DUOCHECK_BIN).parent_path()) + ":\"$PATH\" ";
+    ASSERT_EQ(run(path + "duoscan --quiet -o 'a run' study.txt"), 0) << text("console.txt");
+    const std::string console = text("console.txt");
+    EXPECT_NE(console.find("duoscan: warning: "), std::string::npos) << console;
+    EXPECT_NE(console.find("duoscan: family big, marker 3: "), std::string::npos) << console;
+    EXPECT_EQ(text("a run.log"),
+              "duoscan" + head + "duoscan --quiet -o 'a run' study.txt\n" + input + console);
+    ASSERT_EQ(run(path + "duocheck --threads=2 --quiet study.txt 2>&1"), 0) << text("console.txt");
+    EXPECT_EQ(text("duocheck.log"), "duocheck" + head + "duocheck --threads=2 --quiet study.txt\n" +
+                                        input + text("console.txt"));
+}
+
+// A refused run writes nothing, no log either: an input that cannot be read, and
+// --position-labels without a map to give the positions.
+TEST_F(Duoscan, ARefusedRunWritesNoLog) {
+    write("bad.txt", "f a 0 0 1 1 1\n");  // one allele column: five or six would be a pedigree
+    write("study.txt", kStudy);
+    EXPECT_EQ(run(duoscan("bad.txt")), 1);
+    EXPECT_EQ(run(shell_quoted(DUOCHECK_BIN) + " --quiet bad.txt"), 1);
+    EXPECT_EQ(run(duoscan("--position-labels study.txt")), 1);
+    EXPECT_EQ(refusals(),
+              "duoscan: --position-labels: marker 1 has no position; a map must give every "
+              "marker's\n");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"bad.txt", "study.txt"}));
+}
+
+// The label of .ibd and .kin relabelled: the fourth field of each row through labels.
+std::string relabelled(const std::string& text, const std::map<std::string, std::string>& labels) {
+    std::istringstream in(text);
+    std::string out;
+    std::string line;
+    std::getline(in, line);
+    out += line + "\n";
+    while (std::getline(in, line)) {
+        std::size_t at = 0;
+        for (int field = 0; field < 3; ++field) at = line.find(' ', at) + 1;
+        const std::size_t end = line.find(' ', at);
+        out += line.substr(0, at) + labels.at(line.substr(at, end - at)) + line.substr(end) + "\n";
+    }
+    return out;
+}
+
+// --position-labels names the markers of .ibd and .kin by their positions in cM, "%.3f", MERLIN's
+// map read as cM and PLINK's base pairs at a megabase a cM; the table keeps the names.
+TEST_F(Duoscan, PositionLabelsAreTheMapsCentimorgans) {
+    write("study.txt", kStudy);
+    fs::copy_file(dir_ / "study.txt", dir_ / "study.ped");
+    write("study.dat", "A affection\nM m1\nM m2\nM m3\n");
+    write("merlin.map", "1 m1 0.5\n1 m2 20.25\n1 m3 100.0004\n");
+    write("study.map", "1 m1 0 500000\n1 m2 0 20250000\n1 m3 0 100000400\n");
+    const std::string merlin = "-d study.dat -p study.txt -m merlin.map";
+    ASSERT_EQ(run(duoscan("-o names " + merlin)), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("--position-labels -o merlin " + merlin)), 0) << text("console.txt");
+    ASSERT_EQ(run(duoscan("--position-labels -o plink --plink study")), 0) << text("console.txt");
+    const std::map<std::string, std::string> labels = {
+        {"m1", "0.500"}, {"m2", "20.250"}, {"m3", "100.000"}};
+    for (const std::string extension : {".ibd", ".kin"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(text("merlin" + extension), relabelled(text("names" + extension), labels));
+        EXPECT_EQ(text("plink" + extension), text("merlin" + extension));
+    }
+    EXPECT_EQ(text("merlin.tsv"), text("names.tsv"));
+}
+
+// A gzip table that cannot be written (past the file-size limit) ends the run with status 1 and
+// leaves nothing, whether its own thread or the writer compresses it.
+TEST_F(Duoscan, AGzippedTableThatCannotBeWrittenLeavesNothing) {
+    // The first two markers only, at which no family is left out, so that the log stays small.
+    std::istringstream lines(copies_of_the_study(150));
+    std::string study;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> kept{std::istream_iterator<std::string>(words), {}};
+        kept.resize(kept.size() - 2);
+        for (const std::string& word : kept) study += word + " ";
+        study.back() = '\n';
+    }
+    write("study.txt", study);
+    for (const char* jobs : {"-j 1", "-j 3"}) {
+        SCOPED_TRACE(jobs);
+        // The console past the limit too: its last line only, the status beside it.
+        run("trap '' XFSZ; ulimit -f 16; { " + duoscan(std::string(jobs) + " --gz study.txt") +
+            "; echo $? > status.txt; } 2>&1 | tail -n 1");
+        EXPECT_EQ(text("status.txt"), "1\n");
+        EXPECT_NE(text("console.txt").find(": cannot write: File too large"), std::string::npos)
+            << text("console.txt");
+        EXPECT_EQ(entries(dir_), std::vector<std::string>{"study.txt"});
+    }
+}

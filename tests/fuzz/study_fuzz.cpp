@@ -127,7 +127,7 @@ void scan(const readers::Study& study) {
             if (!observed.fault.empty()) continue;
             check_rows(observed);
             if (observed.rows.size() != plan.rows()) std::abort();
-            duoscan::format_rows(family, plan, marker, observed, expected, true, 1);
+            duoscan::format_rows(family, plan, marker, marker.name, observed, expected, true, 1);
         }
     }
 }

@@ -19,9 +19,9 @@ run() {
      "$duocheck" --quiet "$@" -o "$work/$name/c" >"$work/$name.check-out" 2>&1) ||
     { echo "FAIL: $name: $* exits with $?"; cat "$work/$name".*; exit 1; }
 }
-# same NAME OTHER: the two runs wrote the same files.
+# same NAME OTHER: the two runs wrote the same files, but the logs, which name the inputs.
 same() {
-  diff -r "$work/$1" "$work/$2" || { echo "FAIL: $2 differs from $1"; exit 1; }
+  diff -r -x "*.log" "$work/$1" "$work/$2" || { echo "FAIL: $2 differs from $1"; exit 1; }
 }
 layouts() {
   local tag=$1 dir=$2

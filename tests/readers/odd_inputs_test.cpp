@@ -77,7 +77,8 @@ class OddInputs : public ::testing::Test {
             const std::string name = entry.path().filename().string();
             if (name == "console.txt") {
                 result.console = read_file(entry.path());
-            } else if (name != "ped.txt" && name != "m.dat") {
+            } else if (name != "ped.txt" && name != "m.dat" && !name.ends_with(".log")) {
+                // A log records the input's size and the command, which differ by design.
                 result.files[name] = read_file(entry.path());
             }
         }

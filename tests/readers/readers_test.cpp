@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "study_input.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -311,6 +313,30 @@ TEST_F(Readers, LinesAcrossBlocksAndTheLimitOfAnInput) {
               "the file holds more than 16 GiB (17179869184 bytes) or 2147483647 lines, the most "
               "a file may hold; the file is read no further");
     std::fclose(in);
+}
+
+// A study read with a progress tells it, after each block of the file, its path, the bytes read
+// so far and its size, the last count the whole file; a read without one tells nothing.
+TEST_F(Readers, AReadTellsItsProgressBlockByBlock) {
+    const std::string text =
+        "f a 0 0 1 1 1 2\n" + std::string(std::size_t{3} << 20, ' ') + "\nf b 0 0 2 1 1 1\n";
+    readers::StudyInput input;
+    input.pedfile = file("p.txt", text);
+    std::vector<std::uint64_t> told;
+    const readers::ReadProgress progress = [&](const std::string& path, std::uint64_t read,
+                                               std::uint64_t size) {
+        EXPECT_EQ(path, input.pedfile);
+        EXPECT_EQ(size, text.size());
+        EXPECT_TRUE(told.empty() || read >= told.back());
+        told.push_back(read);
+    };
+    readers::Warnings warnings;
+    EXPECT_TRUE(std::holds_alternative<Study>(readers::read_study(input, warnings, progress)));
+    ASSERT_GE(told.size(), 2U);
+    EXPECT_EQ(told.back(), text.size());
+    told.clear();
+    EXPECT_TRUE(std::holds_alternative<Study>(readers::read_study(input, warnings)));
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(Readers, ConventionsAndRepairs) {
