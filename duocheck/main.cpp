@@ -74,6 +74,25 @@ std::string summary_text(const CheckData& data, std::size_t pairs, const Flagged
     return text + part;
 }
 
+// The input file that names the markers, or would.
+std::string marker_file(const Options& o) {
+    switch (o.layout) {
+        case Layout::kMerlin:
+            return o.merlin.dat;
+        case Layout::kPlink:
+            return o.plink + ".map";
+        case Layout::kPlinkBed:
+            return o.bfile + ".bim";
+        case Layout::kVcf:
+            return o.vcf;
+        case Layout::kLinkage:
+            return o.linkage_dat;
+        case Layout::kPreMakeped:
+            break;
+    }
+    return o.pedfile;
+}
+
 // A table written whole: gzip-compressed when asked, its name with ".gz".
 OutputFile table(const std::string& name, const std::string& text, bool gzip) {
     if (!gzip) return {name, text};
@@ -125,6 +144,13 @@ int check(const Options& o, const std::string& command) {
         return 1;
     }
     const readers::Study& study = std::get<readers::Study>(read);
+    if (study.markers.empty()) {
+        std::fprintf(stderr,
+                     "duocheck: %s: no markers, and a pair is tested on its genotypes (duoscan "
+                     "writes the sharing that the pedigree alone gives)\n",
+                     marker_file(o).c_str());
+        return 1;
+    }
     const MarkerChoice choice{o.min_distance, study.cm_per_unit, o.ld_prune};
     auto prepared = check_data(study, choice);
     if (const auto* problem = std::get_if<std::string>(&prepared)) {

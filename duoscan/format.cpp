@@ -187,4 +187,49 @@ std::string solar_pedigree_text(const readers::Study& study) {
     return text;
 }
 
+Chunk format_pedigree_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
+                           const std::vector<PedigreePair>& rows) {
+    Chunk chunk;
+    chunk.rows = rows.size();
+    const std::string name = std::string(" ") + kNoMarker;
+    reserve_rows(chunk, family, plan, name, "");
+    std::size_t row = 0;
+    for (std::size_t a = 0; a < plan.written.size(); ++a) {
+        const std::string& id1 = family.persons[plan.written[a]].id;
+        const std::string head = family.id + " " + id1 + " ";
+        const std::string tsv_head = family.id + "\t" + id1 + "\t";
+        for (std::size_t b = 0; b <= a; ++b, ++row) {
+            const std::string& id2 = family.persons[plan.written[b]].id;
+            const PedigreePair& pair = rows[row];
+            const auto kinship = fixed_text<kDecimals>(pair.kinship);
+            chunk.ibd += head;
+            chunk.ibd += id2;
+            chunk.ibd += name;
+            for (const double v : pair.genes) {
+                chunk.ibd += ' ';
+                append(chunk.ibd, fixed_text<kDecimals>(v));
+            }
+            chunk.ibd += '\n';
+
+            chunk.kin += head;
+            chunk.kin += id2;
+            chunk.kin += name;
+            chunk.kin += ' ';
+            append(chunk.kin, kinship);
+            chunk.kin += '\n';
+
+            chunk.tsv += tsv_head;
+            chunk.tsv += id2;
+            for (const double v : pair.copies) {
+                chunk.tsv += '\t';
+                append(chunk.tsv, fixed_text<kDecimals>(v));
+            }
+            chunk.tsv += '\t';
+            append(chunk.tsv, kinship);
+            chunk.tsv += '\n';
+        }
+    }
+    return chunk;
+}
+
 }  // namespace duoscan

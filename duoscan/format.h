@@ -41,6 +41,25 @@ Chunk format_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
                   const FamilyValues& observed, const FamilyValues& expected, bool solar,
                   bool left_out);
 
+/// What the pedigree alone gives one row ID1, ID2 (ID1 the later in the family's file order).
+struct PedigreePair {
+    PairSharing copies{};  ///< the suite's: ID2's genes that are copies of a gene of ID1, 0, 1, 2
+    PairSharing genes{};   ///< MERLIN's: no gene of one IBD with one of the other, some but not
+                           ///< the two in pairs, the two in pairs
+    double kinship = 0.0;  ///< the chance that a gene drawn from each is IBD
+};
+
+/// The marker column of .ibd and .kin in a study without markers.
+inline constexpr const char* kNoMarker = "-";
+
+/// The header line of PREFIX.tsv in a study without markers.
+inline constexpr const char* kPedigreeTsvHeader = "family\tid1\tid2\te0\te1\te2\tkinship\n";
+
+/// The rows of family in a study without markers, rows as pedigree_sharing gives them: .ibd and
+/// .kin in MERLIN's layout, their marker kNoMarker; the table e0, e1, e2 and the kinship.
+Chunk format_pedigree_rows(const readers::StudyFamily& family, const FamilyPlan& plan,
+                           const std::vector<PedigreePair>& rows);
+
 /// SOLAR's rows for family when nothing is known at a marker: each person with themself, -1.
 std::string solar_unknown_rows(const readers::StudyFamily& family);
 

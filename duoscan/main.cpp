@@ -1,5 +1,6 @@
 // duoscan: every marker of a pedigree file, every pair of every family, computed by the
-// builtin engine and written with the file's own names in the layouts analysis programs read.
+// builtin engine and written with the file's own names in the layouts analysis programs read;
+// a pedigree file without markers, every pair's sharing that the pedigree alone implies.
 
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "multipoint_scan.h"
 #include "options.h"
 #include "outputs.h"
+#include "pedigree_sharing.h"
 #include "program_frame.h"
 #include "progress.h"
 #include "progress_line.h"
@@ -93,7 +95,8 @@ int scan(const Options& options, const std::string& command) {
         return 1;
     }
     std::optional<MultipointPlan> multipoint;
-    if (options.multipoint) {
+    // A pedigree alone has no chromosome to walk: its sharing is the pedigree's.
+    if (options.multipoint && !study.markers.empty()) {
         std::variant<MultipointPlan, std::string> planned =
             plan_multipoint(study, multipoint_request(options));
         if (const auto* refusal = std::get_if<std::string>(&planned)) {
@@ -112,6 +115,17 @@ int scan(const Options& options, const std::string& command) {
     OutputSet outputs(options.prefix, options.solar, study, tables, log.text(),
                       multipoint ? std::span<const readers::StudyMarker>(multipoint->loci)
                                  : std::span<const readers::StudyMarker>());
+    if (study.markers.empty()) {
+        const std::size_t rows = write_pedigree_sharing(study, outputs);
+        const std::string line =
+            "duoscan: " + counted(study.families.size(), "family", "families") +
+            " without markers: the pedigree's sharing written (" + counted(rows, "row", "rows") +
+            ")\n";
+        outputs.log(line);
+        outputs.commit();
+        std::fputs(line.c_str(), stderr);
+        return 0;
+    }
     const ScanSummary summary = scan_study(study, *labels, !options.solar.empty(), threads,
                                            outputs, progress, multipoint ? &*multipoint : nullptr);
     std::string line =

@@ -125,7 +125,7 @@ OutputSet::OutputSet(const std::string& prefix, const std::string& solar_dir,
     }
     put(*text_[kIbd], kIbdHeader, kIbd);
     put(*text_[kKin], kKinHeader, kKin);
-    put(*text_[kTsv], kTsvHeader, kTsv);
+    put(*text_[kTsv], study.markers.empty() ? kPedigreeTsvHeader : kTsvHeader, kTsv);
     put(*text_[kLog], log, kLog);
     if (solar_dir.empty()) return;
     staging_.push_back(std::make_unique<corvane::StagingDirectory>(temporaries_, solar_dir + "/"));

@@ -98,7 +98,7 @@ std::vector<std::size_t> analysed_markers(const std::vector<StudyMarker>& marker
         unplaced += kind == ChromosomeKind::kUnplaced;
         analysed.push_back(m);
     }
-    if (analysed.empty()) {
+    if (analysed.empty() && haploid > 0) {
         throw ReadError{map +
                         ": every marker is on the Y or MT, whose haploid loci are not analysed"};
     }

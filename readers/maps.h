@@ -33,7 +33,7 @@ std::vector<std::size_t> map_order(const std::vector<StudyMarker>& markers);
 /// The markers of order (indexes into markers) that are analysed: those of the Y and the
 /// mitochondria, haploid and so not analysed, are left out with one warning of map's giving
 /// their count; those of chromosome 0 are kept as autosomal with one warning of their count.
-/// Throws ReadError when none is left.
+/// Throws ReadError when every marker is left out (none given leaves none, a pedigree alone).
 std::vector<std::size_t> analysed_markers(const std::vector<StudyMarker>& markers,
                                           const std::vector<std::size_t>& order,
                                           const TextFile& map, Warnings& warnings);

@@ -116,7 +116,6 @@ void read_data_file(const std::string& path, std::vector<Column>& items,
         }
     }
     faults.refuse_if_any();
-    if (markers.empty()) throw ReadError{file.in_file("no marker (an M line)")};
 }
 
 // Places each marker on the map; those the map does not hold are left out with a warning, and
@@ -162,7 +161,9 @@ std::vector<std::size_t> read_map_file(const std::string& path, std::vector<Stud
             unmapped += " " + markers[m].name;
         }
     }
-    if (order.empty()) throw ReadError{file.in_file("holds none of the data file's markers")};
+    if (order.empty() && !markers.empty()) {
+        throw ReadError{file.in_file("holds none of the data file's markers")};
+    }
     if (!unmapped.empty()) {
         warnings.push_back(
             file.in_file("has no line for marker" +

@@ -76,7 +76,8 @@ PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& war
         if (bim) list.alleles.push_back({std::string(line.words[4]), std::string(line.words[5])});
     }
     faults.refuse_if_any();
-    if (markers.empty()) throw ReadError{file.in_file("no marker lines")};
+    // An empty .map with a .ped of six columns is a pedigree alone; a .bed holds markers.
+    if (markers.empty() && bim) throw ReadError{file.in_file("no marker lines")};
     // The base pairs decide which markers PLINK leaves out, before any position is replaced.
     std::vector<char> negative_bp;
     for (const StudyMarker& marker : markers) negative_bp.push_back(marker.position < 0.0);
@@ -89,7 +90,7 @@ PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& war
         if (negative_bp[m] == 0) placed.push_back(m);
     }
     const std::size_t negative = markers.size() - placed.size();
-    if (placed.empty()) {
+    if (placed.empty() && !markers.empty()) {
         throw ReadError{file.in_file("every marker has a negative position, which leaves it out")};
     }
     if (negative > 0) {

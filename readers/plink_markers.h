@@ -23,7 +23,8 @@ struct PlinkMarkers {
 /// Reads a .map (bim false) or a .bim. The positions are the centimorgans when any is not 0,
 /// else the base pairs; a marker of negative base-pair position,
 /// which PLINK leaves out, is left out with one warning of their count, and so are those of the
-/// Y and MT (see analysed_markers). Faulty lines are noted in faults, then refused.
+/// Y and MT (see analysed_markers). Faulty lines are noted in faults, then refused; an empty
+/// .bim too, where an empty .map is the map of a pedigree alone.
 PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& warnings,
                                 Faults& faults);
 

@@ -1,6 +1,6 @@
 // The reader of the pre-makeped layout: family, person, father, mother, sex, affection, then
 // two allele columns a marker, every line the same number of markers; a first line of column
-// names names the markers.
+// names names the markers. A pedigree alone has no allele columns, and may lack the affection.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +16,19 @@ namespace {
 
 // Family, person, father, mother, sex and affection come before the alleles.
 constexpr std::size_t kLeadColumns = 6;
+// A pedigree alone may leave out the affection too: family, person, father, mother and sex.
+constexpr std::size_t kLeastColumns = 5;
 
-// The number of markers a line holds; throws ReadError when its columns cannot be alleles.
+// The number of markers a line holds, none for a line of the pedigree alone (five or six
+// columns); throws ReadError when its columns cannot be alleles.
 std::size_t markers_of(const TextFile& file, const TextLine& line) {
     const std::size_t columns = line.words.size();
+    if (columns == kLeastColumns || columns == kLeadColumns) return 0;
+    if (columns < kLeastColumns) {
+        throw ReadError{file.at(line.number, std::to_string(columns) +
+                                                 " columns, where family, person, father, "
+                                                 "mother and sex are the least")};
+    }
     if (columns < kLeadColumns + 2) {
         throw ReadError{file.at(line.number, std::to_string(columns) +
                                                  " columns, where family, person, father, "
@@ -59,6 +68,7 @@ std::string marker_name(std::string_view first, std::string_view second) {
 std::vector<StudyMarker> named_markers(std::size_t markers, const std::vector<std::string>& names,
                                        int names_line, const TextFile& file, Warnings& warnings) {
     std::vector<StudyMarker> named(markers);
+    if (markers == 0) return named;  // a pedigree alone: its column names name no marker
     const bool matched = names.size() == kLeadColumns + 2 * markers;
     if (!names.empty() && !matched) {
         warnings.push_back(file.at(names_line, "the line of column names has " +
@@ -108,7 +118,8 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
                                                          std::to_string(markers))};
             }
             PersonWords person = person_words(file, line, conventions, faults);
-            person.affection = line.words[kLeadColumns - 1];
+            // A pedigree alone of five columns has no affection.
+            if (line.words.size() >= kLeadColumns) person.affection = line.words[kLeadColumns - 1];
             alleles.clear();
             for (std::size_t m = 0; m < markers; ++m) {
                 alleles.emplace_back(line.words[kLeadColumns + 2 * m],

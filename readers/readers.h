@@ -31,6 +31,8 @@ using ReadResult = std::variant<Study, ReadError>;
 
 /// Reads a pedigree file in the pre-makeped layout; markers are autosomal unless options say
 /// they are on the X, named by a first line of column names when it has one, else 1, 2, ...
+/// Lines of five or six columns (the affection left out or not) are the pedigree alone: a
+/// study without markers.
 ReadResult read_pre_makeped(const std::string& pedfile, const ReadOptions& options,
                             Warnings& warnings);
 
@@ -43,10 +45,12 @@ struct MerlinFiles {
 };
 
 /// Reads a study in MERLIN's layout: markers in map order when a map is given (markers missing
-/// from the map left out with a warning), those of chromosome X or 23 X-linked.
+/// from the map left out with a warning), those of chromosome X or 23 X-linked; a data file
+/// without M items gives a study without markers.
 ReadResult read_merlin(const MerlinFiles& files, const ReadOptions& options, Warnings& warnings);
 
 /// Reads PREFIX.ped and PREFIX.map in PLINK's layout; markers in chromosome and position order.
+/// An empty map and a .ped of six columns give a study without markers.
 ReadResult read_plink(const std::string& prefix, const ReadOptions& options, Warnings& warnings);
 
 /// Reads PLINK's binary PREFIX.bed (SNP-major) with PREFIX.bim and PREFIX.fam; markers in

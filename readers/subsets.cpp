@@ -134,7 +134,7 @@ std::vector<std::size_t> MarkerFilter::cut(const std::vector<StudyMarker>& marke
     for (const std::size_t m : order) {
         if (takes(markers[m].chromosome, markers[m].name)) taken.push_back(m);
     }
-    if (taken.empty()) {
+    if (taken.empty() && !order.empty()) {
         throw ReadError{"no marker is left by --chr, --extract and --exclude"};
     }
     return taken;

@@ -37,7 +37,8 @@ class MarkerFilter {
     explicit MarkerFilter(const Subsets& subsets);
     /// True when the marker of chromosome and name is taken.
     bool takes(std::string_view chromosome, const std::string& name) const;
-    /// The markers of order (indexes into markers) taken; throws ReadError when none is.
+    /// The markers of order (indexes into markers) taken; throws ReadError when none is of an
+    /// order that has some (a pedigree alone has none to cut).
     std::vector<std::size_t> cut(const std::vector<StudyMarker>& markers,
                                  const std::vector<std::size_t>& order) const;
 

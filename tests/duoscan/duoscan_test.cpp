@@ -590,7 +590,7 @@ TEST_F(Duoscan, TheLogRecordsTheRunAsTheConsoleShowedIt) {
 // A refused run writes nothing, no log either: an input that cannot be read, and
 // --position-labels without a map to give the positions.
 TEST_F(Duoscan, ARefusedRunWritesNoLog) {
-    write("bad.txt", "f a 0 0 1\n");
+    write("bad.txt", "f a 0 0 1 1 1\n");  // one allele column: five or six would be a pedigree
     write("study.txt", kStudy);
     EXPECT_EQ(run(duoscan("bad.txt")), 1);
     EXPECT_EQ(run(shell_quoted(DUOCHECK_BIN) + " --quiet bad.txt"), 1);

@@ -5,7 +5,8 @@
 // and, for MERLIN, a second "--" the map file; for the binary set the .bim, "--", the .fam, "--",
 // the .bed; for a VCF the .fam, "--", the VCF. Refusals are expected; a study
 // accepted must hold parents, genotypes and frequencies in range, and every row duoscan
-// computes for it must be three probabilities summing to 1; a refusal must name its faults.
+// computes for it must be three probabilities summing to 1 (a pedigree alone's too); a refusal
+// must name its faults.
 // Anything else is a fault.
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "format.h"
 #include "linkage.h"
+#include "pedigree_sharing.h"
 #include "readers.h"
 #include "scan.h"
 
@@ -88,7 +90,28 @@ void check_rows(const duoscan::FamilyValues& values) {
     }
 }
 
+// A pedigree alone: every row's sharing three probabilities summing to 1, its kinship one too.
+void scan_pedigree(const readers::Study& study) {
+    for (const readers::StudyFamily& family : study.families) {
+        if (family.persons.size() > kMostScannedPersons) continue;
+        const duoscan::FamilyPlan plan = duoscan::plan_family(family);
+        const std::vector<duoscan::PedigreePair> rows = duoscan::pedigree_sharing(family, plan);
+        if (rows.size() != plan.rows()) std::abort();
+        for (const duoscan::PedigreePair& pair : rows) {
+            for (const duoscan::PairSharing& p : {pair.copies, pair.genes}) {
+                for (const double v : p) {
+                    if (!(v > -1e-9 && v < 1 + 1e-9)) std::abort();
+                }
+                if (std::fabs(p[0] + p[1] + p[2] - 1.0) > 1e-6) std::abort();
+            }
+            if (!(pair.kinship > -1e-9 && pair.kinship < 1 + 1e-9)) std::abort();
+        }
+        duoscan::format_pedigree_rows(family, plan, rows);
+    }
+}
+
 void scan(const readers::Study& study) {
+    if (study.markers.empty()) return scan_pedigree(study);
     if (study.markers.size() > kMostScannedMarkers) return;
     for (const readers::StudyFamily& family : study.families) {
         if (family.persons.size() > kMostScannedPersons) continue;

@@ -149,6 +149,66 @@ TEST_F(Readers, TheThreeLayoutsOfOneStudyGiveOneModel) {
     EXPECT_EQ(dump(readers::read_plink(path("plink"), options, warnings)), mapped);
 }
 
+// A pedigree file alone, with no marker columns, is a study without markers in every layout:
+// six columns or five (no affection), a data file without M items, an empty map.
+TEST_F(Readers, APedigreeAloneIsAStudyWithoutMarkers) {
+    const readers::ReadOptions options;
+    readers::Warnings warnings;
+    const std::string expected =
+        "f1 a - - M 0:\n"
+        "f1 b - - F 0:\n"
+        "f1 c a b M 0:\n"
+        "f2 d - - M 0:\n"
+        "f2 e d e-mother F 0:\n"
+        "f2 e-mother - - F 2:\n";
+    const auto lines = [](const std::string& after) {
+        return "f1 a 0 0 1" + after + "\nf1 b 0 0 2" + after + "\nf1 c a b 1" + after +
+               "\nf2 d 0 0 1" + after + "\nf2 e d 0 2" + after + "\n";
+    };
+    const ReadResult five =
+        readers::read_pre_makeped(file("five.txt", lines("")), options, warnings);
+    EXPECT_EQ(dump(five), expected);
+    const ReadResult six = readers::read_pre_makeped(
+        file("six.txt", "FAM ID FA MO SEX AFF\n" + lines(" 2")), options, warnings);
+    EXPECT_EQ(dump(six), expected);
+    // Five columns have no affection, even after a line of six.
+    const ReadResult mixed =
+        readers::read_pre_makeped(file("mixed.txt", "f a 0 0 1 2\nf b 0 0 2\n"), options, warnings);
+    ASSERT_TRUE(std::holds_alternative<Study>(five) && std::holds_alternative<Study>(six) &&
+                std::holds_alternative<Study>(mixed));
+    EXPECT_EQ(std::get<Study>(five).families[0].persons[0].affection, "");
+    EXPECT_EQ(std::get<Study>(six).families[0].persons[0].affection, "2");
+    EXPECT_EQ(std::get<Study>(mixed).families[0].persons[0].affection, "2");
+    EXPECT_EQ(std::get<Study>(mixed).families[0].persons[1].affection, "");
+    // A map and a choice of chromosomes have no marker to place or cut.
+    readers::ReadOptions mapped = options;
+    mapped.map = file("five.map", "CHROMOSOME MARKER POSITION\n1 m1 10.0\n");
+    mapped.subsets.chromosomes_given = true;
+    mapped.subsets.chromosome_ranges = {{1, 1}};
+    EXPECT_EQ(dump(readers::read_pre_makeped(path("five.txt"), mapped, warnings)), expected);
+    EXPECT_EQ(dump(readers::read_pre_makeped(file("four.txt", "f a 0 0\n"), options, warnings)),
+              "error: " + path("four.txt") +
+                  ":1: 4 columns, where family, person, father, mother and sex are the least");
+
+    file("alone.dat", "A disease\nT height\n");
+    file("alone.ped", lines(" 1 1.5"));
+    file("alone.map", "CHROMOSOME MARKER POSITION\n1 m1 10.0\n");
+    for (const std::string& map : {std::string(), path("alone.map")}) {
+        EXPECT_EQ(dump(readers::read_merlin({path("alone.dat"), path("alone.ped"), map, ""},
+                                            options, warnings)),
+                  expected)
+            << map;
+    }
+    file("empty.dat", "");
+    EXPECT_EQ(dump(readers::read_merlin({path("empty.dat"), path("five.txt"), "", ""}, options,
+                                        warnings)),
+              expected);
+
+    file("plink.map", "");
+    file("plink.ped", lines(" -9"));
+    EXPECT_EQ(dump(readers::read_plink(path("plink"), options, warnings)), expected);
+}
+
 struct Convention {
     const char* what;
     const char* text;      // the pre-makeped file
@@ -364,9 +424,11 @@ TEST_F(Readers, EveryFaultOfAFileIsNamed) {
                                  "g a c b 1 1 1 1\n"
                                  "g b 0 0 2 1 1 1\n"
                                  "f z x y 1 1 1 1\n");
-    EXPECT_EQ(dump(readers::read_pre_makeped(ped, {}, warnings)),
-              "error: " + ped + ":1: person c of family g is their own ancestor: c is a child of a, a of c\nerror: " + ped +
-                  ":6: father x of z is female (line 2)");
+    EXPECT_EQ(
+        dump(readers::read_pre_makeped(ped, {}, warnings)),
+        "error: " + ped +
+            ":1: person c of family g is their own ancestor: c is a child of a, a of c\nerror: " +
+            ped + ":6: father x of z is female (line 2)");
     file("m.dat", "M m1\nQ q\nM\nM m2\n");
     file("m.ped", "f a 0 0 1 1 1\n");
     EXPECT_EQ(dump(readers::read_merlin({path("m.dat"), path("m.ped"), "", ""}, {}, warnings)),
