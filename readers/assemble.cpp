@@ -55,6 +55,21 @@ PersonWords person_words(const TextFile& file, const TextLine& line, const Conve
 int& LabelTable::entry(std::string_view label) {
     // One digit, the label of most alleles, is found at once.
     if (label.size() == 1 && label[0] >= '0' && label[0] <= '9') return near_[label[0] - '0'];
+    // So is a base, the label of most SNPs.
+    if (label.size() == 1) {
+        switch (label[0]) {
+            case 'A':
+                return bases_[0];
+            case 'C':
+                return bases_[1];
+            case 'G':
+                return bases_[2];
+            case 'T':
+                return bases_[3];
+            default:
+                break;
+        }
+    }
     const std::size_t value = direct_value(label);
     return value < kNearValues ? near_[value] : far_entry(label, value);
 }

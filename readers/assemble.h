@@ -56,6 +56,8 @@ class LabelTable {
     /// Small whole numbers written plainly, by value, the smallest near; the other words by
     /// text.
     std::array<int, kNearValues> near_{};
+    /// The bases A, C, G and T, in that order.
+    std::array<int, 4> bases_{};
     std::vector<int> by_value_;
     std::unordered_map<std::string, int, Hash, std::equal_to<>> by_text_;
     std::vector<std::string> labels_;

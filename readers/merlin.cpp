@@ -358,17 +358,22 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
     std::iota(order.begin(), order.end(), 0);
     if (!files.map.empty()) order = read_map_file(files.map, markers, warnings, faults);
     order = chosen_markers(markers, order, "", options.subsets, warnings, faults);
+    // Only the genotypes of the markers chosen are held: a subset of a large file takes the
+    // memory of the subset alone.
+    std::vector<StudyMarker> chosen;
+    for (const std::size_t m : order) chosen.push_back(markers[m]);
     PersonFilter persons(options.subsets);
 
     TextFile file(files.ped);
     // QTDT's and MERLIN's files write an unknown parent as x too, where no person is x.
     Conventions conventions = options.conventions;
     conventions.missing_unless_listed.emplace_back("x");
-    StudyBuilder builder(file, markers.size(), conventions, faults);
+    StudyBuilder builder(file, chosen.size(), conventions, faults);
     const std::size_t taken = columns_taken(columns);
     std::vector<std::string_view> items;
     items.reserve(taken);
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
+    std::vector<std::pair<std::string_view, std::string_view>> chosen_alleles(chosen.size());
     TextLine line;
     int end_line = 0;
     for (bool first = true; file.next(line); first = false) {
@@ -389,7 +394,8 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
             }
             PersonWords person = person_words(file, line, conventions, faults);
             marker_words(file, line, columns, taken, items, alleles);
-            if (persons.types(person.family, person.id)) person.alleles = alleles;
+            for (std::size_t k = 0; k < order.size(); ++k) chosen_alleles[k] = alleles[order[k]];
+            if (persons.types(person.family, person.id)) person.alleles = chosen_alleles;
             builder.add(person);
         } catch (const ReadError& error) {
             faults.add(file, line.number, error);
@@ -397,7 +403,8 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
     }
     faults.refuse_if_any();
     persons.warn(warnings);
-    Study study = builder.finish(markers, order, warnings);
+    std::iota(order.begin(), order.end(), 0);
+    Study study = builder.finish(chosen, order, warnings);
     std::vector<GivenFrequencies> given;
     if (!files.freq.empty()) {
         given = read_frequency_file(files.freq, study.markers, warnings, faults);

@@ -127,14 +127,18 @@ namespace {
 Study read_files(const std::string& prefix, const ReadOptions& options, Warnings& warnings,
                  Faults& faults) {
     PlinkMarkers list = read_plink_markers(prefix + ".map", false, warnings, faults);
-    std::vector<StudyMarker>& markers = list.markers;
-    const std::vector<std::size_t> order =
-        chosen_markers(markers, list.order, options.map, options.subsets, warnings, faults);
+    std::vector<StudyMarker>& all = list.markers;
+    const std::vector<std::size_t> chosen =
+        chosen_markers(all, list.order, options.map, options.subsets, warnings, faults);
+    // Only the genotypes of the markers chosen are held: a subset of a large file takes the
+    // memory of the subset alone.
+    std::vector<StudyMarker> markers;
+    for (const std::size_t m : chosen) markers.push_back(all[m]);
     PersonFilter persons(options.subsets);
     TextFile file(prefix + ".ped");
     const Conventions& conventions = options.conventions;
     StudyBuilder builder(file, markers.size(), conventions, faults);
-    const std::size_t columns = kLeadColumns + 2 * markers.size();
+    const std::size_t columns = kLeadColumns + 2 * all.size();
     std::vector<std::pair<std::string_view, std::string_view>> alleles;
     TextLine line;
     for (bool first = true; file.next(line); first = false) {
@@ -142,14 +146,14 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
         if (line.words.size() != columns) {
             faults.at(file, line.number,
                       std::to_string(line.words.size()) + " columns, where the " +
-                          std::to_string(markers.size()) + " markers of " + prefix + ".map make " +
+                          std::to_string(all.size()) + " markers of " + prefix + ".map make " +
                           std::to_string(columns));
             continue;
         }
         PersonWords person = person_words(file, line, conventions, faults);
         person.affection = line.words[kLeadColumns - 1];
         alleles.clear();
-        for (std::size_t m = 0; m < markers.size(); ++m) {
+        for (const std::size_t m : chosen) {
             alleles.emplace_back(line.words[kLeadColumns + 2 * m],
                                  line.words[kLeadColumns + 2 * m + 1]);
         }
@@ -162,6 +166,8 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
     }
     faults.refuse_if_any();
     persons.warn(warnings);
+    std::vector<std::size_t> order(markers.size());
+    std::iota(order.begin(), order.end(), 0);
     Study study = builder.finish(markers, order, warnings);
     study.cm_per_unit = options.map.empty() ? list.cm_per_unit : 1.0;
     std::vector<GivenFrequencies> given;

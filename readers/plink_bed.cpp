@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ constexpr std::size_t kPersonsPerByte = 4;
 constexpr unsigned kFirstHomozygote = 0;
 constexpr unsigned kMissing = 1;
 constexpr unsigned kHeterozygote = 2;
+constexpr unsigned kSecondHomozygote = 3;
 
 std::string count_text(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -113,25 +115,28 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
     for (const std::size_t m : chosen) markers.push_back(list.markers[m]);
     StudyBuilder builder(file, markers.size(), conventions, faults);
     PersonFilter persons(options.subsets);
-    std::vector<std::pair<std::string_view, std::string_view>> alleles(markers.size());
+    // The alleles of each two-bit code at each marker, worked out once for every person.
+    using Alleles = std::pair<std::string_view, std::string_view>;
+    std::vector<std::array<Alleles, 4>> codes(markers.size());
+    for (std::size_t k = 0; k < markers.size(); ++k) {
+        const std::array<std::string, 2>& pair = list.alleles[chosen[k]];
+        // A heterozygote's alleles in label order, whatever the .bim's order: the genotype
+        // then reads the same from any layout.
+        const std::string_view first = std::min<std::string_view>(pair[0], pair[1]);
+        const std::string_view second = std::max<std::string_view>(pair[0], pair[1]);
+        codes[k][kFirstHomozygote] = {pair[0], pair[0]};
+        codes[k][kMissing] = {missing, missing};
+        codes[k][kHeterozygote] = {first, second};
+        codes[k][kSecondHomozygote] = {pair[1], pair[1]};
+    }
+    std::vector<Alleles> alleles(markers.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         PersonWords person = person_words(file, lines[i], conventions, faults);
         if (persons.types(person.family, person.id)) {
             const std::size_t byte = i / kPersonsPerByte;
             const unsigned shift = 2 * (i % kPersonsPerByte);
             for (std::size_t k = 0; k < markers.size(); ++k) {
-                const unsigned code = (blocks[k * block + byte] >> shift) & 3U;
-                const std::array<std::string, 2>& pair = list.alleles[chosen[k]];
-                // A heterozygote's alleles in label order, whatever the .bim's order: the
-                // genotype then reads the same from any layout.
-                const std::string_view first = std::min<std::string_view>(pair[0], pair[1]);
-                const std::string_view second = std::max<std::string_view>(pair[0], pair[1]);
-                const std::string_view one = pair[0];
-                const std::string_view two = pair[1];
-                alleles[k] = code == kFirstHomozygote ? std::pair(one, one)
-                             : code == kMissing       ? std::pair(missing, missing)
-                             : code == kHeterozygote  ? std::pair(first, second)
-                                                      : std::pair(two, two);
+                alleles[k] = codes[k][(blocks[k * block + byte] >> shift) & 3U];
             }
             person.alleles = alleles;
         }

@@ -290,3 +290,24 @@ TEST_F(Markers, UncarriedAllelesWarnedOnce) {
 }
 
 }  // namespace
+
+// The text layouts hold only the markers the subsets choose: a marker left out is never
+// read, so a genotype of it that would be refused does not refuse the file, and the markers
+// kept, in map order, keep their own genotypes.
+TEST_F(Markers, TheMarkersLeftOutAreNotRead) {
+    file("exclude", "m2\n");
+    readers::ReadOptions options;
+    options.subsets.exclude = path("exclude");
+    const std::string ped = "f a 0 0 1 1  1 1  5 0  3 4\nf b 0 0 2 1  1 2  6 6  4 4\n";
+    const auto kept = [](const std::string& file) {
+        return "warning: " + file +
+               ": the allele frequencies of 2 markers are counted over 2 independent persons, "
+               "fewer than 20: true relatives may look unrelated (give the population's "
+               "frequencies with -f FREQFILE)\nm3: 3=0.250 4=0.750\nm1: 1=0.750 2=0.250\n";
+    };
+    EXPECT_NE(plink("2 m1 0 5\n1 m2 0 1\n1 m3 0 9\n", ped).find("half typed"), std::string::npos);
+    readers::Warnings warnings;
+    EXPECT_EQ(read(readers::read_plink(path("p"), options, warnings), warnings), kept("p.ped"));
+    EXPECT_EQ(merlin("M m1\nM m2\nM m3\n", ped, "2 m1 5\n1 m2 1\n1 m3 9\n", "", options),
+              kept("m.ped"));
+}
