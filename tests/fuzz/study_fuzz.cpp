@@ -21,6 +21,7 @@
 
 #include "format.h"
 #include "linkage.h"
+#include "memory_file.h"
 #include "pedigree_sharing.h"
 #include "readers.h"
 #include "scan.h"
@@ -30,15 +31,6 @@ namespace {
 // Large studies are read, but only small ones are scanned, to keep each run short.
 constexpr std::size_t kMostScannedPersons = 40;
 constexpr std::size_t kMostScannedMarkers = 6;
-
-std::string write_temporary(const std::string& text) {
-    char name[] = "/tmp/study-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) std::abort();
-    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    ::close(fd);
-    return name;
-}
 
 std::vector<std::string> split(const std::string& text, std::size_t parts) {
     std::vector<std::string> pieces;
