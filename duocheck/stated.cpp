@@ -3,6 +3,7 @@
 #include <array>
 #include <numeric>
 
+#include "expected_case.h"
 #include "ibd_loops.h"
 #include "identity_coefficients.h"
 
@@ -46,15 +47,7 @@ std::vector<Kappa> kappas_by_identity(std::span<const pedigree::IbdPerson> perso
 
 std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::span<const pedigree::IbdPerson> persons) {
-    // A marker of one allele that everybody carries: the sharing the core computes is then the
-    // pedigree's expectation, with no evidence from genotypes.
-    std::vector<pedigree::IbdPerson> expected(persons.begin(), persons.end());
-    for (pedigree::IbdPerson& p : expected) {
-        p.alleles = {1, 1};
-        p.male = false;
-    }
-    constexpr std::array<double, 1> kOneAllele = {1.0};
-    auto prepared = pedigree::prepare_model(expected, kOneAllele, false);
+    auto prepared = pedigree::prepare_expected_model(persons, false);
     if (const auto* fault = std::get_if<pedigree::IbdFault>(&prepared)) return stated_fault(*fault);
     const pedigree::IbdModel& model = std::get<pedigree::IbdModel>(prepared);
     const std::size_t n = persons.size();

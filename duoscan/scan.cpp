@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "expected_case.h"
 #include "ibd_loops.h"
 #include "inconsistency.h"
 
@@ -223,11 +224,9 @@ FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, 
     values.rows.assign(plan.rows(), PairSharing{1.0, 0.0, 0.0});
     values.genes.assign(plan.rows(), pedigree::IbdGeneSharing{});
     const std::vector<int> row_of = rows_of(plan);
-    constexpr std::array<double, 1> kOneAllele = {1.0};
     for (const std::vector<int>& part : plan.parts) {
-        std::vector<IbdPerson> persons = core_persons(family, plan, part);
-        for (IbdPerson& p : persons) p.alleles = {1, 1};
-        auto prepared = pedigree::prepare_model(persons, kOneAllele, x_linked);
+        auto prepared =
+            pedigree::prepare_expected_model(core_persons(family, plan, part), x_linked);
         if (const auto* fault = std::get_if<IbdFault>(&prepared)) {
             return {{}, fault_text(family, part, *fault)};
         }
