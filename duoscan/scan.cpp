@@ -16,6 +16,7 @@
 #include "expected_case.h"
 #include "ibd_loops.h"
 #include "inconsistency.h"
+#include "topology.h"
 
 namespace duoscan {
 
@@ -30,11 +31,6 @@ using readers::Sex;
 using readers::StudyFamily;
 
 namespace {
-
-int find_root(std::vector<int>& root, int at) {
-    while (root[at] != at) at = root[at] = root[root[at]];
-    return at;
-}
 
 // The part's persons as the core sees them, untyped.
 std::vector<IbdPerson> core_persons(const StudyFamily& family, const FamilyPlan& plan,
@@ -193,27 +189,20 @@ std::vector<int> rows_of(const FamilyPlan& plan) {
 
 FamilyPlan plan_family(const StudyFamily& family) {
     const int n = static_cast<int>(family.persons.size());
-    std::vector<int> root(n);
-    std::iota(root.begin(), root.end(), 0);
-    for (int k = 0; k < n; ++k) {
-        for (const int parent : {family.persons[k].father, family.persons[k].mother}) {
-            if (parent != -1) root[find_root(root, k)] = find_root(root, parent);
-        }
-    }
+    std::vector<pedigree::Parents> parents;
+    for (const readers::StudyPerson& p : family.persons) parents.push_back({p.father, p.mother});
     FamilyPlan plan;
+    plan.parts = pedigree::connected_parts(parents);
     plan.part_of.assign(n, -1);
     plan.local.assign(n, -1);
-    std::vector<int> part_of_root(n, -1);
+    for (std::size_t part = 0; part < plan.parts.size(); ++part) {
+        for (std::size_t k = 0; k < plan.parts[part].size(); ++k) {
+            plan.part_of[plan.parts[part][k]] = static_cast<int>(part);
+            plan.local[plan.parts[part][k]] = static_cast<int>(k);
+        }
+    }
     for (int k = 0; k < n; ++k) {
         if (family.persons[k].origin != readers::Origin::kAddedParent) plan.written.push_back(k);
-        int& part = part_of_root[find_root(root, k)];
-        if (part == -1) {
-            part = static_cast<int>(plan.parts.size());
-            plan.parts.emplace_back();
-        }
-        plan.part_of[k] = part;
-        plan.local[k] = static_cast<int>(plan.parts[part].size());
-        plan.parts[part].push_back(k);
     }
     return plan;
 }
