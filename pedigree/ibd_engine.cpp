@@ -60,25 +60,28 @@ void merge_unseen_alleles(IbdModel& model, std::span<const double> frequencies) 
     }
 }
 
-// Elimination from what each person's typing allows; a founder carries only alleles of
-// positive frequency. Gives the person at which an inconsistency shows, if one does.
-std::optional<int> eliminate(IbdModel& model, const Families& families) {
-    const int m = static_cast<int>(model.frequencies.size());
-    GenotypeCoding coding{m, {}};
-    for (const IbdPerson& p : model.persons) coding.hemizygous.push_back(model.x_linked && p.male);
+// Elimination from what each typing allows (alleles from 0, -1 untyped, under merged
+// frequencies); a founder carries only alleles of positive frequency.
+Elimination eliminate(std::span<const IbdPerson> persons, std::span<const double> frequencies,
+                      bool x_linked, const Families& families, GenotypeCoding& coding) {
+    const int m = static_cast<int>(frequencies.size());
+    coding = {m, {}};
+    for (const IbdPerson& p : persons) coding.hemizygous.push_back(x_linked && p.male);
     const std::vector<char> any(m, 1);
     std::vector<char> positive;
-    for (double f : model.frequencies) positive.push_back(f > 0.0);
+    for (double f : frequencies) positive.push_back(f > 0.0);
     std::vector<std::vector<int>> sets;
-    for (int i = 0; i < static_cast<int>(model.persons.size()); ++i) {
-        const IbdPerson& p = model.persons[i];
+    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
+        const IbdPerson& p = persons[i];
         sets.push_back(typed_genotypes(coding, i, p.alleles, p.father == -1 ? positive : any));
     }
-    Elimination result = eliminate_genotypes(families, coding, std::move(sets));
-    if (result.family != -1) return families.families[result.family].father;
-    if (result.person != -1) return result.person;
-    model.genotypes = std::move(result.genotypes);
-    return std::nullopt;
+    return eliminate_genotypes(families, coding, std::move(sets));
+}
+
+std::vector<Parents> parents_of(std::span<const IbdPerson> persons) {
+    std::vector<Parents> parents;
+    for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    return parents;
 }
 
 }  // namespace
@@ -91,8 +94,7 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     IbdModel model;
     model.x_linked = x_linked;
     model.persons.assign(persons.begin(), persons.end());
-    std::vector<Parents> parents;
-    for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    const std::vector<Parents> parents = parents_of(persons);
     if (const std::vector<int> cycle = ancestry_cycle(parents); !cycle.empty()) {
         return IbdFault{IbdFaultKind::kOwnAncestor, cycle.front()};
     }
@@ -100,14 +102,30 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     model.looped = !find_loops(families).empty();
     model.order = parents_first(parents, families);
     merge_unseen_alleles(model, frequencies);
-    if (const auto at = eliminate(model, families)) {
-        return IbdFault{IbdFaultKind::kInconsistent, *at};
+    GenotypeCoding coding;
+    Elimination result = eliminate(model.persons, model.frequencies, x_linked, families, coding);
+    if (result.family != -1) {
+        return IbdFault{IbdFaultKind::kInconsistent, families.families[result.family].father};
     }
+    if (result.person != -1) return IbdFault{IbdFaultKind::kInconsistent, result.person};
+    model.genotypes = std::move(result.genotypes);
     lump_alleles(model);
     write_in_stand_ins(model);
     model.families = std::move(families.families);
     model.memberships = std::move(families.memberships);
     return model;
+}
+
+IbdElimination eliminate_marker(std::span<const IbdPerson> persons,
+                                std::span<const double> frequencies, bool x_linked) {
+    IbdModel merged;
+    merged.persons.assign(persons.begin(), persons.end());
+    merge_unseen_alleles(merged, frequencies);
+    IbdElimination elimination;
+    elimination.families = nuclear_families(parents_of(persons));
+    elimination.found = eliminate(merged.persons, merged.frequencies, x_linked,
+                                  elimination.families, elimination.coding);
+    return elimination;
 }
 
 }  // namespace pedigree

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "elimination.h"
 #include "family.h"
 
 namespace pedigree {
@@ -62,7 +63,7 @@ struct IbdModel {
                                               ///< X: his allele), in the person's stand-ins
     std::vector<IbdFamily> families;          ///< the nuclear families
     std::vector<std::vector<IbdMembership>> memberships;  ///< by position
-    std::vector<int> order;  ///< all positions, parents before children
+    std::vector<int> order;                   ///< all positions, parents before children
     std::vector<std::vector<int>> stand_ins;  ///< by position, by allele: the allele that stands
                                               ///< for it in the person's genotypes
 
@@ -75,6 +76,19 @@ struct IbdModel {
 /// allele number from 1; x_linked makes the men hemizygous.
 std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
                                                std::span<const double> frequencies, bool x_linked);
+
+/// The genotype elimination of prepare_model, for the words of where it fails.
+struct IbdElimination {
+    Families families;      ///< the nuclear families
+    GenotypeCoding coding;  ///< the genotype codes, alleles renumbered as prepare_model does
+    Elimination found;      ///< what elimination left, or where nothing fits
+};
+
+/// Runs genotype elimination as prepare_model does, on persons whose structure it has passed:
+/// the alleles nobody shows merged into one (dropped when of frequency 0) and the others
+/// renumbered from 0 in their order.
+IbdElimination eliminate_marker(std::span<const IbdPerson> persons,
+                                std::span<const double> frequencies, bool x_linked);
 
 /// A person's identity by descent with the second member counted gene by gene, as MERLIN's
 /// files give it: counts [2] the chance that the two genes of the one are IBD with the two of
