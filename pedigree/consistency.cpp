@@ -92,20 +92,9 @@ PartConsistency part_consistency(std::span<const IbdPerson> persons, const Famil
     const int count = static_cast<int>(alleles.size()) + 1;
     if (count > kMaxEliminationAlleles) return PartConsistency::kBeyondEngine;
     // Elimination, exact without a loop, takes more alleles than the peel.
-    std::vector<Parents> parents;
-    for (const IbdPerson& p : own) parents.push_back({p.father, p.mother});
-    const Families own_families = nuclear_families(parents);
-    const GenotypeCoding coding{count, std::vector<char>(own.size(), 0)};
-    const std::vector<char> any(static_cast<std::size_t>(count), 1);
-    std::vector<std::vector<int>> sets;
-    for (std::size_t k = 0; k < own.size(); ++k) {
-        const auto [a, b] = own[k].alleles;
-        sets.push_back(typed_genotypes(coding, static_cast<int>(k), {a - 1, b - 1}, any));
-    }
-    if (!eliminate_genotypes(own_families, coding, std::move(sets)).consistent()) {
-        return PartConsistency::kInconsistent;
-    }
-    if (find_loops(own_families).empty()) return PartConsistency::kConsistent;
+    const IbdElimination elimination = eliminate_any_frequencies(own, count - 1, false);
+    if (!elimination.found.consistent()) return PartConsistency::kInconsistent;
+    if (find_loops(elimination.families).empty()) return PartConsistency::kConsistent;
     if (count > kMaxMarkerAlleles) return PartConsistency::kBeyondEngine;
     // Consistency depends on which alleles exist, not on how frequent they are.
     const std::vector<double> uniform(static_cast<std::size_t>(count), 1.0 / count);

@@ -128,4 +128,10 @@ IbdElimination eliminate_marker(std::span<const IbdPerson> persons,
     return elimination;
 }
 
+IbdElimination eliminate_any_frequencies(std::span<const IbdPerson> persons, int shown,
+                                         bool x_linked) {
+    const std::vector<double> uniform(static_cast<std::size_t>(shown) + 1, 1.0 / (shown + 1));
+    return eliminate_marker(persons, uniform, x_linked);
+}
+
 }  // namespace pedigree

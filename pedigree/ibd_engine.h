@@ -90,6 +90,11 @@ struct IbdElimination {
 IbdElimination eliminate_marker(std::span<const IbdPerson> persons,
                                 std::span<const double> frequencies, bool x_linked);
 
+/// eliminate_marker where only which alleles exist matters, not how frequent they are: persons'
+/// alleles numbered from 1 to shown, each shown by someone, and one allele more nobody shows.
+IbdElimination eliminate_any_frequencies(std::span<const IbdPerson> persons, int shown,
+                                         bool x_linked);
+
 /// A person's identity by descent with the second member counted gene by gene, as MERLIN's
 /// files give it: counts [2] the chance that the two genes of the one are IBD with the two of
 /// the other in one of the two pairings, [1] that some gene of the one is IBD with a gene of the

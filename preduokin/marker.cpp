@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "elimination.h"
+#include "ibd_engine.h"
 #include "structure.h"
 
 namespace preduokin {
@@ -61,22 +61,20 @@ void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
     }
     // More alleles than a marker may have: linkage_marker refuses the study.
     if (numbers.size() > kMaxAlleles) return;
-    pedigree::GenotypeCoding coding{static_cast<int>(numbers.size()) + 1, {}};
-    for (const PersonLine& person : pedigree.persons) {
-        coding.hemizygous.push_back(x_linked && person.sex == kMale);
+    std::vector<pedigree::IbdPerson> persons;
+    for (const pedigree::Parents& parents : parents_of(pedigree)) {
+        persons.push_back({parents.father, parents.mother, false, {}});
     }
-    const std::vector<char> any_allele(static_cast<std::size_t>(coding.alleles), 1);
-    std::vector<std::vector<int>> sets;
     for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
         const PersonLine& person = pedigree.persons[k];
-        const std::array<int, 2> typed = person.typed() ? std::array{numbers.at(person.alleles[0]),
-                                                                     numbers.at(person.alleles[1])}
-                                                        : std::array{-1, -1};
-        sets.push_back(pedigree::typed_genotypes(coding, static_cast<int>(k), typed, any_allele));
+        persons[k].male = person.sex == kMale;
+        if (!person.typed()) continue;
+        persons[k].alleles = {numbers.at(person.alleles[0]) + 1, numbers.at(person.alleles[1]) + 1};
     }
-    const pedigree::Families families = pedigree::nuclear_families(parents_of(pedigree));
-    const pedigree::Elimination result =
-        pedigree::eliminate_genotypes(families, coding, std::move(sets));
+    const pedigree::IbdElimination elimination =
+        pedigree::eliminate_any_frequencies(persons, static_cast<int>(numbers.size()), x_linked);
+    const pedigree::Elimination& result = elimination.found;
+    const pedigree::Families& families = elimination.families;
     if (result.family != -1) {
         faults.in_file(family_message(pedigree, families.families[result.family]));
     }
