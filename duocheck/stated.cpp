@@ -54,7 +54,7 @@ std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::vector<int> seconds(n);
     std::iota(seconds.begin(), seconds.end(), 0);
     const std::array<const pedigree::IbdModel*, 1> models = {&model};
-    if (!pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds)).empty()) {
+    if (pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds))) {
         return kappas_by_identity(persons);
     }
     std::vector<Kappa> kappas(n * n, Kappa{1.0, 0.0, 0.0});

@@ -220,8 +220,10 @@ double check_loop_budget(std::span<const Person> persons, std::span<const int> s
                          const IbdModel& expected, const IbdModel& observed) {
     const std::array<const IbdModel*, 2> models = {&expected, &observed};
     const double states = pedigree::joint_loop_states(models, seconds);
-    if (const std::string fault = pedigree::loop_budget_fault(states); !fault.empty()) {
-        fatal("pedigree " + std::to_string(persons[0].ped) + ": " + fault);
+    if (const auto fault = pedigree::loop_budget_fault(states)) {
+        fatal("pedigree " + std::to_string(persons[0].ped) + ": its loops need 2^" +
+              std::to_string(fault->log2_states) +
+              " joint states, more than the builtin engine computes");
     }
     return states;
 }

@@ -78,7 +78,11 @@ std::string peel_fault_text(const StudyFamily& family, const std::vector<int>& p
 // members, than the engine computes; empty when they are not.
 std::string part_budget_fault(const IbdModel& model, const std::vector<int>& seconds) {
     const std::array<const IbdModel*, 1> models = {&model};
-    return pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds, true));
+    const auto fault =
+        pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds, true));
+    if (!fault) return {};
+    return "its loops need 2^" + std::to_string(fault->log2_states) +
+           " joint states, more than the builtin engine computes";
 }
 
 // Runs work(0) ... work(count - 1) on up to threads threads, the calling one among them; a
