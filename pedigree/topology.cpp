@@ -50,15 +50,15 @@ std::vector<int> loop_through(const std::vector<int>& from, int node, int other,
     return on_loop;
 }
 
-}  // namespace
-
-std::vector<int> ancestry_cycle(std::span<const Parents> parents) {
+// The walk up the parents, keeping the cycles it closes; stops at the first unless all.
+std::vector<std::vector<int>> walk_ancestry(std::span<const Parents> parents, bool all) {
     enum class Mark { kNew, kOnPath, kDone };
     const int n = static_cast<int>(parents.size());
     std::vector<Mark> marks(n, Mark::kNew);
     // An explicit stack of (person, parents tried): a long line of descent must not exhaust
     // the call stack.
     std::vector<std::pair<int, int>> path;
+    std::vector<std::vector<int>> cycles;
     for (int start = 0; start < n; ++start) {
         if (marks[start] != Mark::kNew) continue;
         marks[start] = Mark::kOnPath;
@@ -77,16 +77,27 @@ std::vector<int> ancestry_cycle(std::span<const Parents> parents) {
                 path.push_back({up, 0});
                 continue;
             }
-            std::vector<int> cycle;
+            std::vector<int>& cycle = cycles.emplace_back();
             auto at = std::find_if(path.begin(), path.end(), [&](const std::pair<int, int>& step) {
                 return step.first == up;
             });
             for (; at != path.end(); ++at) cycle.push_back(at->first);
             cycle.push_back(up);
-            return cycle;
+            if (!all) return cycles;
         }
     }
-    return {};
+    return cycles;
+}
+
+}  // namespace
+
+std::vector<int> ancestry_cycle(std::span<const Parents> parents) {
+    std::vector<std::vector<int>> cycles = walk_ancestry(parents, false);
+    return cycles.empty() ? std::vector<int>{} : std::move(cycles.front());
+}
+
+std::vector<std::vector<int>> ancestry_cycles(std::span<const Parents> parents) {
+    return walk_ancestry(parents, true);
 }
 
 std::vector<std::vector<int>> connected_parts(std::span<const Parents> parents) {

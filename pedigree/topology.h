@@ -14,6 +14,10 @@ namespace pedigree {
 /// nobody is.
 std::vector<int> ancestry_cycle(std::span<const Parents> parents);
 
+/// Every cycle that walk closes, as ancestry_cycle gives the first, in the order found: each
+/// of a person met again on the way up from themselves.
+std::vector<std::vector<int>> ancestry_cycles(std::span<const Parents> parents);
+
 /// The parts of the pedigree that parenthood joins: each part's positions in pedigree order,
 /// the parts in the order of their first person. A pedigree in one piece is one part.
 std::vector<std::vector<int>> connected_parts(std::span<const Parents> parents);
