@@ -84,9 +84,7 @@ bool nuclear_consistent(std::span<const IbdPerson> persons, const pedigree::Fami
 }  // namespace
 
 pedigree::Families family_shape(std::span<const IbdPerson> persons) {
-    std::vector<pedigree::Parents> parents;
-    for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
-    return pedigree::nuclear_families(parents);
+    return pedigree::nuclear_families(pedigree::parents_of(persons));
 }
 
 MendelCheck mendel_errors(std::span<const IbdPerson> persons, const pedigree::Families& shape) {

@@ -27,9 +27,7 @@ StatedFault stated_fault(const pedigree::IbdFault& fault) {
 // loop breakers. The first person's genes that are copies of a gene of the second: both in
 // states 1, 3 and 7, one in 5 and 8.
 std::vector<Kappa> kappas_by_identity(std::span<const pedigree::IbdPerson> persons) {
-    std::vector<pedigree::Parents> parents;
-    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
-    pedigree::IdentityCoefficients coefficients(parents);
+    pedigree::IdentityCoefficients coefficients(pedigree::parents_of(persons));
     const std::size_t n = persons.size();
     std::vector<Kappa> kappas(n * n);
     for (std::size_t first = 0; first < n; ++first) {
@@ -70,9 +68,7 @@ std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
 }
 
 StatedInbreeding stated_inbreeding(std::span<const pedigree::IbdPerson> persons) {
-    std::vector<pedigree::Parents> parents;
-    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
-    pedigree::IdentityCoefficients coefficients(parents);
+    pedigree::IdentityCoefficients coefficients(pedigree::parents_of(persons));
     const std::size_t n = persons.size();
     StatedInbreeding result;
     bool inbred = false;

@@ -78,13 +78,13 @@ Elimination eliminate(std::span<const IbdPerson> persons, std::span<const double
     return eliminate_genotypes(families, coding, std::move(sets));
 }
 
+}  // namespace
+
 std::vector<Parents> parents_of(std::span<const IbdPerson> persons) {
     std::vector<Parents> parents;
     for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
     return parents;
 }
-
-}  // namespace
 
 std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
                                                std::span<const double> frequencies, bool x_linked) {

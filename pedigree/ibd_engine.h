@@ -70,6 +70,9 @@ struct IbdModel {
     bool operator==(const IbdModel&) const = default;
 };
 
+/// The parents of each person, by position.
+std::vector<Parents> parents_of(std::span<const IbdPerson> persons);
+
 /// Builds the model of a pedigree: checks its parents and alleles, refuses a person who is
 /// their own ancestor, and runs genotype elimination, which finds any Mendelian inconsistency
 /// of a loopless pedigree (on a looped one the peel finds what it leaves). frequencies are by
