@@ -60,22 +60,35 @@ void merge_unseen_alleles(IbdModel& model, std::span<const double> frequencies) 
     }
 }
 
-// Elimination from what each typing allows (alleles from 0, -1 untyped, under merged
-// frequencies); a founder carries only alleles of positive frequency.
-Elimination eliminate(std::span<const IbdPerson> persons, std::span<const double> frequencies,
-                      bool x_linked, const Families& families, GenotypeCoding& coding) {
-    const int m = static_cast<int>(frequencies.size());
-    coding = {m, {}};
-    for (const IbdPerson& p : persons) coding.hemizygous.push_back(x_linked && p.male);
-    const std::vector<char> any(m, 1);
-    std::vector<char> positive;
-    for (double f : frequencies) positive.push_back(f > 0.0);
+// Elimination from what each typing allows of a marker of `alleles` alleles, numbered from
+// first and first - 1 for untyped; a founder carries only the alleles founders_carry sets (one
+// for each allele), any when it is empty.
+Elimination eliminate(std::span<const IbdPerson> persons, int first, int alleles,
+                      std::span<const char> founders_carry, bool x_linked, const Families& families,
+                      GenotypeCoding& coding) {
+    const int n = static_cast<int>(persons.size());
+    coding = {alleles, std::vector<char>(persons.size(), 0)};
+    for (int i = 0; i < n; ++i) coding.hemizygous[i] = x_linked && persons[i].male;
+    const std::vector<char> any(alleles, 1);
+    if (founders_carry.empty()) founders_carry = any;
     std::vector<std::vector<int>> sets;
-    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
+    sets.reserve(persons.size());
+    for (int i = 0; i < n; ++i) {
         const IbdPerson& p = persons[i];
-        sets.push_back(typed_genotypes(coding, i, p.alleles, p.father == -1 ? positive : any));
+        sets.push_back(typed_genotypes(coding, i, {p.alleles[0] - first, p.alleles[1] - first},
+                                       p.father == -1 ? founders_carry : any));
     }
     return eliminate_genotypes(families, coding, std::move(sets));
+}
+
+// Elimination on a merged marker, alleles from 0: founders carry the alleles of positive
+// frequency.
+Elimination eliminate_merged(const IbdModel& merged, const Families& families,
+                             GenotypeCoding& coding) {
+    std::vector<char> positive;
+    for (double f : merged.frequencies) positive.push_back(f > 0.0);
+    return eliminate(merged.persons, 0, static_cast<int>(positive.size()), positive,
+                     merged.x_linked, families, coding);
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     model.order = parents_first(parents, families);
     merge_unseen_alleles(model, frequencies);
     GenotypeCoding coding;
-    Elimination result = eliminate(model.persons, model.frequencies, x_linked, families, coding);
+    Elimination result = eliminate_merged(model, families, coding);
     if (result.family != -1) {
         return IbdFault{IbdFaultKind::kInconsistent, families.families[result.family].father};
     }
@@ -119,19 +132,23 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
 IbdElimination eliminate_marker(std::span<const IbdPerson> persons,
                                 std::span<const double> frequencies, bool x_linked) {
     IbdModel merged;
+    merged.x_linked = x_linked;
     merged.persons.assign(persons.begin(), persons.end());
     merge_unseen_alleles(merged, frequencies);
     IbdElimination elimination;
     elimination.families = nuclear_families(parents_of(persons));
-    elimination.found = eliminate(merged.persons, merged.frequencies, x_linked,
-                                  elimination.families, elimination.coding);
+    elimination.found = eliminate_merged(merged, elimination.families, elimination.coding);
     return elimination;
 }
 
 IbdElimination eliminate_any_frequencies(std::span<const IbdPerson> persons, int shown,
                                          bool x_linked) {
-    const std::vector<double> uniform(static_cast<std::size_t>(shown) + 1, 1.0 / (shown + 1));
-    return eliminate_marker(persons, uniform, x_linked);
+    // Every allele shown and the one more of positive frequency: merging would keep them all.
+    IbdElimination elimination;
+    elimination.families = nuclear_families(parents_of(persons));
+    elimination.found =
+        eliminate(persons, 1, shown + 1, {}, x_linked, elimination.families, elimination.coding);
+    return elimination;
 }
 
 }  // namespace pedigree
