@@ -56,24 +56,29 @@ std::string family_message(const Pedigree& pedigree, const pedigree::Family& fam
            "Mendel's rules";
 }
 
-}  // namespace
-
-void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
+// check_genotypes on the pedigree's numbered_persons, of seen alleles.
+void eliminate_numbered(const Pedigree& pedigree, std::span<const pedigree::IbdPerson> persons,
+                        int seen, bool x_linked, Faults& faults) {
     // The alleles the pedigree's typed persons show, and one "other" allele for the marker's
     // alleles they do not. Only untyped persons can carry "other", and renaming it to any
     // shown allele keeps every transmission, so the merge changes no answer (nor does "other"
     // where the pedigree shows every allele); it keeps a large untyped pedigree cheap.
-    int seen = 0;
-    const std::vector<pedigree::IbdPerson> persons = numbered_persons(pedigree, seen);
     // More alleles than a marker may have: linkage_marker refuses the study.
     if (seen > static_cast<int>(kMaxAlleles)) return;
     const pedigree::IbdElimination elimination =
         pedigree::eliminate_any_frequencies(persons, seen, x_linked);
-    const pedigree::Elimination& result = elimination.found;
-    const pedigree::Families& families = elimination.families;
-    if (result.family != -1) {
-        faults.in_file(family_message(pedigree, families.families[result.family]));
+    if (elimination.found.family != -1) {
+        faults.in_file(
+            family_message(pedigree, elimination.families.families[elimination.found.family]));
     }
+}
+
+}  // namespace
+
+void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
+    int seen = 0;
+    const std::vector<pedigree::IbdPerson> persons = numbered_persons(pedigree, seen);
+    eliminate_numbered(pedigree, persons, seen, x_linked, faults);
 }
 
 std::optional<Marker> linkage_marker(const readers::StudyMarker& read,
@@ -147,7 +152,9 @@ void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Fa
         }
         // A child at fault is named with its parents; elimination looks for what no trio
         // shows alone.
-        if (faults.messages().size() == found) check_genotypes(pedigree, x_linked, faults);
+        if (faults.messages().size() == found) {
+            eliminate_numbered(pedigree, persons, seen, x_linked, faults);
+        }
     }
 }
 
