@@ -32,16 +32,6 @@ bool can_give(const std::array<int, 2>& father, const std::array<int, 2>& mother
     return (carries(father, a) & carries(mother, b)) | (carries(father, b) & carries(mother, a));
 }
 
-// A typed child against its typed parents: one allele from each, or from the one typed. Without
-// branches: which parent gave which allele is a toss of a coin at every marker.
-bool trio_consistent(const IbdPerson& father, const IbdPerson& mother, const IbdPerson& child) {
-    const auto from = [](const IbdPerson& parent, int allele) {
-        return !typed(parent) | carries(parent.alleles, allele);
-    };
-    const auto [a, b] = child.alleles;
-    return (from(father, a) & from(mother, b)) | (from(father, b) & from(mother, a));
-}
-
 // Whether some genotypes of a nuclear family's untyped parents give every typed child: each
 // untyped parent tried with every pair of the children's alleles and one allele none of them
 // carries (0).
@@ -84,9 +74,7 @@ bool nuclear_consistent(std::span<const IbdPerson> persons, const pedigree::Fami
 }  // namespace
 
 pedigree::Families family_shape(std::span<const IbdPerson> persons) {
-    std::vector<pedigree::Parents> parents;
-    for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
-    return pedigree::nuclear_families(parents);
+    return pedigree::nuclear_families(pedigree::parents_of(persons));
 }
 
 MendelCheck mendel_errors(std::span<const IbdPerson> persons, const pedigree::Families& shape) {
@@ -105,7 +93,9 @@ MendelCheck mendel_errors(std::span<const IbdPerson> persons, const pedigree::Fa
         untyped_parent = untyped_parent || !typed(father) || !typed(mother);
         if (!typed(father) && !typed(mother)) continue;
         for (int c : family.children) {
-            if (!typed(persons[c]) || trio_consistent(father, mother, persons[c])) continue;
+            if (!typed(persons[c]) ||
+                pedigree::trio_consistent(father.alleles, mother.alleles, persons[c].alleles))
+                continue;
             MendelError& error = error_of(family);
             if (typed(father)) error.persons.push_back(family.father);
             if (typed(mother)) error.persons.push_back(family.mother);

@@ -3,6 +3,7 @@
 #include <array>
 #include <numeric>
 
+#include "expected_case.h"
 #include "ibd_loops.h"
 #include "identity_coefficients.h"
 
@@ -26,9 +27,7 @@ StatedFault stated_fault(const pedigree::IbdFault& fault) {
 // loop breakers. The first person's genes that are copies of a gene of the second: both in
 // states 1, 3 and 7, one in 5 and 8.
 std::vector<Kappa> kappas_by_identity(std::span<const pedigree::IbdPerson> persons) {
-    std::vector<pedigree::Parents> parents;
-    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
-    pedigree::IdentityCoefficients coefficients(parents);
+    pedigree::IdentityCoefficients coefficients(pedigree::parents_of(persons));
     const std::size_t n = persons.size();
     std::vector<Kappa> kappas(n * n);
     for (std::size_t first = 0; first < n; ++first) {
@@ -46,22 +45,14 @@ std::vector<Kappa> kappas_by_identity(std::span<const pedigree::IbdPerson> perso
 
 std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
     std::span<const pedigree::IbdPerson> persons) {
-    // A marker of one allele that everybody carries: the sharing the core computes is then the
-    // pedigree's expectation, with no evidence from genotypes.
-    std::vector<pedigree::IbdPerson> expected(persons.begin(), persons.end());
-    for (pedigree::IbdPerson& p : expected) {
-        p.alleles = {1, 1};
-        p.male = false;
-    }
-    constexpr std::array<double, 1> kOneAllele = {1.0};
-    auto prepared = pedigree::prepare_model(expected, kOneAllele, false);
+    auto prepared = pedigree::prepare_expected_model(persons, false);
     if (const auto* fault = std::get_if<pedigree::IbdFault>(&prepared)) return stated_fault(*fault);
     const pedigree::IbdModel& model = std::get<pedigree::IbdModel>(prepared);
     const std::size_t n = persons.size();
     std::vector<int> seconds(n);
     std::iota(seconds.begin(), seconds.end(), 0);
     const std::array<const pedigree::IbdModel*, 1> models = {&model};
-    if (!pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds)).empty()) {
+    if (pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds))) {
         return kappas_by_identity(persons);
     }
     std::vector<Kappa> kappas(n * n, Kappa{1.0, 0.0, 0.0});
@@ -77,9 +68,7 @@ std::variant<std::vector<Kappa>, StatedFault> expected_kappas(
 }
 
 StatedInbreeding stated_inbreeding(std::span<const pedigree::IbdPerson> persons) {
-    std::vector<pedigree::Parents> parents;
-    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
-    pedigree::IdentityCoefficients coefficients(parents);
+    pedigree::IdentityCoefficients coefficients(pedigree::parents_of(persons));
     const std::size_t n = persons.size();
     StatedInbreeding result;
     bool inbred = false;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "errors.h"
+#include "expected_case.h"
 #include "ibd_engine.h"
 #include "ibd_loops.h"
 #include "linkage_data.h"
@@ -194,9 +195,7 @@ bool same_shape(const ExpectedCases& expected, std::span<const IbdPerson> person
                       });
 }
 
-IbdModel model_of(std::span<const Person> persons, std::span<const IbdPerson> core,
-                  std::span<const double> frequencies, bool x_linked) {
-    auto prepared = pedigree::prepare_model(core, frequencies, x_linked);
+IbdModel model_of(std::span<const Person> persons, std::variant<IbdModel, IbdFault> prepared) {
     if (auto* model = std::get_if<IbdModel>(&prepared)) return std::move(*model);
     const IbdFault fault = std::get<IbdFault>(prepared);
     const Person& p = persons[fault.person];
@@ -221,8 +220,10 @@ double check_loop_budget(std::span<const Person> persons, std::span<const int> s
                          const IbdModel& expected, const IbdModel& observed) {
     const std::array<const IbdModel*, 2> models = {&expected, &observed};
     const double states = pedigree::joint_loop_states(models, seconds);
-    if (const std::string fault = pedigree::loop_budget_fault(states); !fault.empty()) {
-        fatal("pedigree " + std::to_string(persons[0].ped) + ": " + fault);
+    if (const auto fault = pedigree::loop_budget_fault(states)) {
+        fatal("pedigree " + std::to_string(persons[0].ped) + ": its loops need 2^" +
+              std::to_string(fault->log2_states) +
+              " joint states, more than the builtin engine computes");
     }
     return states;
 }
@@ -255,11 +256,8 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
         fatal("The marker must have 1 to " + std::to_string(kMaxMarkerAlleles) + " alleles");
     }
     const std::vector<IbdPerson> observed_persons = core_persons(persons, marker);
-    std::vector<IbdPerson> expected_persons = observed_persons;
-    for (IbdPerson& p : expected_persons) {
-        p.alleles = {1, 1};
-        p.male = p.male && marker.sex_linked;  // the sexes count on the X only
-    }
+    const std::vector<IbdPerson> expected_persons =
+        pedigree::expected_case_persons(observed_persons, marker.sex_linked);
     if (!same_shape(expected, expected_persons, marker.sex_linked)) {
         expected = {expected_persons, marker.sex_linked, {}};
         expected.by_second.resize(persons.size());
@@ -275,19 +273,20 @@ std::vector<std::array<Sharing, 2>> builtin_pair_values(std::span<const Person> 
         expected_missing = expected_missing || expected.by_second[pairs[k].second].empty();
     }
     // A shape met before has passed the model's checks, which look at the shape alone.
-    constexpr std::array<double, 1> kOneAllele = {1.0};
     std::optional<IbdModel> expected_model;
     if (expected_missing) {
-        expected_model = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
+        expected_model = model_of(
+            persons, pedigree::prepare_expected_model(expected_persons, marker.sex_linked));
     }
-    const IbdModel observed =
-        model_of(persons, observed_persons, marker.frequencies, marker.sex_linked);
+    const IbdModel observed = model_of(
+        persons, pedigree::prepare_model(observed_persons, marker.frequencies, marker.sex_linked));
     // The budget of a looped pedigree counts the expected case's joint states too, reused or
     // not, so that its refusal does not depend on the pedigrees before it.
     double joint_states = 0.0;
     if (observed.looped) {
         if (!expected_model) {
-            expected_model = model_of(persons, expected_persons, kOneAllele, marker.sex_linked);
+            expected_model = model_of(
+                persons, pedigree::prepare_expected_model(expected_persons, marker.sex_linked));
         }
         joint_states = check_loop_budget(persons, seconds, *expected_model, observed);
     }

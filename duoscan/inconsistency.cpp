@@ -4,9 +4,6 @@
 #include <set>
 #include <utility>
 
-#include "elimination.h"
-#include "family.h"
-
 namespace duoscan {
 
 std::string genotype_text(const readers::StudyMarker& marker, const readers::Genotype& genotype,
@@ -20,38 +17,6 @@ namespace {
 
 // Most genotypes shown for an untyped person.
 constexpr std::size_t kShownGenotypes = 6;
-
-// The core's elimination over the part as prepare_model runs it: alleles numbered from 0, a
-// founder carrying only alleles of positive frequency. The part's alleles come numbered as
-// they show, the last standing for those nobody shows; prepare_model drops that one when its
-// frequency is 0, and so does this, so that both find the same family.
-pedigree::Elimination eliminated(std::span<const pedigree::IbdPerson> persons,
-                                 std::span<const double> frequencies, bool x_linked,
-                                 pedigree::Families& families, pedigree::GenotypeCoding& coding) {
-    const int last = static_cast<int>(frequencies.size());
-    const bool shown = std::any_of(persons.begin(), persons.end(), [&](const auto& p) {
-        return p.alleles[0] == last || p.alleles[1] == last;
-    });
-    if (!shown && frequencies.size() > 1 && frequencies.back() == 0.0) {
-        frequencies = frequencies.first(frequencies.size() - 1);
-    }
-    std::vector<pedigree::Parents> parents;
-    for (const pedigree::IbdPerson& p : persons) parents.push_back({p.father, p.mother});
-    families = pedigree::nuclear_families(parents);
-    const int alleles = static_cast<int>(frequencies.size());
-    coding = {alleles, {}};
-    for (const pedigree::IbdPerson& p : persons) coding.hemizygous.push_back(x_linked && p.male);
-    const std::vector<char> any(frequencies.size(), 1);
-    std::vector<char> positive;
-    for (const double f : frequencies) positive.push_back(f > 0.0);
-    std::vector<std::vector<int>> sets;
-    for (int k = 0; k < static_cast<int>(persons.size()); ++k) {
-        const pedigree::IbdPerson& p = persons[k];
-        sets.push_back(pedigree::typed_genotypes(coding, k, {p.alleles[0] - 1, p.alleles[1] - 1},
-                                                 p.father == -1 ? positive : any));
-    }
-    return pedigree::eliminate_genotypes(families, coding, std::move(sets));
-}
 
 // What elimination left an untyped person before the family failed, in the file's labels
 // ("other" for the alleles nobody in the part shows): " (could be 1/1, 1/2)"; nothing for a
@@ -88,10 +53,12 @@ std::string describe_inconsistency(const readers::StudyFamily& family, const std
                                    std::span<const double> frequencies,
                                    const readers::StudyMarker& marker,
                                    std::span<const readers::Genotype> genotypes) {
-    pedigree::Families families;
-    pedigree::GenotypeCoding coding;
-    const pedigree::Elimination found =
-        eliminated(persons, frequencies, marker.x_linked, families, coding);
+    // The part's alleles come numbered as they show, the last standing for those nobody shows:
+    // the core keeps their numbers, less one.
+    const pedigree::IbdElimination elimination =
+        pedigree::eliminate_marker(persons, frequencies, marker.x_linked);
+    const pedigree::GenotypeCoding& coding = elimination.coding;
+    const pedigree::Elimination& found = elimination.found;
     // The part's allele numbers, from 1, back to the file's labels.
     std::vector<std::string> labels(static_cast<std::size_t>(coding.alleles), "other");
     for (std::size_t k = 0; k < persons.size(); ++k) {
@@ -114,15 +81,16 @@ std::string describe_inconsistency(const readers::StudyFamily& family, const std
     }
     if (found.family == -1) {
         // Elimination is incomplete on a looped pedigree: the peel found what it left.
-        std::string text = what + "in the family as a whole, though they do in each nuclear "
-                                  "family; typed:";
+        std::string text = what +
+                           "in the family as a whole, though they do in each nuclear "
+                           "family; typed:";
         for (std::size_t local = 0; local < persons.size(); ++local) {
             if (genotypes[part[local]][0] == 0) continue;
             text += (text.ends_with(':') ? " " : ", ") + named(static_cast<int>(local));
         }
         return text;
     }
-    const pedigree::Family& nuclear = families.families[found.family];
+    const pedigree::Family& nuclear = elimination.families.families[found.family];
     std::string text = what + "in the nuclear family of father " + named(nuclear.father) +
                        ", mother " + named(nuclear.mother) + " and their " +
                        (nuclear.children.size() == 1 ? "child " : "children ");

@@ -13,8 +13,10 @@
 #include <utility>
 #include <variant>
 
+#include "expected_case.h"
 #include "ibd_loops.h"
 #include "inconsistency.h"
+#include "topology.h"
 
 namespace duoscan {
 
@@ -29,11 +31,6 @@ using readers::Sex;
 using readers::StudyFamily;
 
 namespace {
-
-int find_root(std::vector<int>& root, int at) {
-    while (root[at] != at) at = root[at] = root[root[at]];
-    return at;
-}
 
 // The part's persons as the core sees them, untyped.
 std::vector<IbdPerson> core_persons(const StudyFamily& family, const FamilyPlan& plan,
@@ -81,7 +78,11 @@ std::string peel_fault_text(const StudyFamily& family, const std::vector<int>& p
 // members, than the engine computes; empty when they are not.
 std::string part_budget_fault(const IbdModel& model, const std::vector<int>& seconds) {
     const std::array<const IbdModel*, 1> models = {&model};
-    return pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds, true));
+    const auto fault =
+        pedigree::loop_budget_fault(pedigree::joint_loop_states(models, seconds, true));
+    if (!fault) return {};
+    return "its loops need 2^" + std::to_string(fault->log2_states) +
+           " joint states, more than the builtin engine computes";
 }
 
 }  // namespace
@@ -194,27 +195,20 @@ std::vector<int> rows_of(const FamilyPlan& plan) {
 
 FamilyPlan plan_family(const StudyFamily& family) {
     const int n = static_cast<int>(family.persons.size());
-    std::vector<int> root(n);
-    std::iota(root.begin(), root.end(), 0);
-    for (int k = 0; k < n; ++k) {
-        for (const int parent : {family.persons[k].father, family.persons[k].mother}) {
-            if (parent != -1) root[find_root(root, k)] = find_root(root, parent);
-        }
-    }
+    std::vector<pedigree::Parents> parents;
+    for (const readers::StudyPerson& p : family.persons) parents.push_back({p.father, p.mother});
     FamilyPlan plan;
+    plan.parts = pedigree::connected_parts(parents);
     plan.part_of.assign(n, -1);
     plan.local.assign(n, -1);
-    std::vector<int> part_of_root(n, -1);
+    for (std::size_t part = 0; part < plan.parts.size(); ++part) {
+        for (std::size_t k = 0; k < plan.parts[part].size(); ++k) {
+            plan.part_of[plan.parts[part][k]] = static_cast<int>(part);
+            plan.local[plan.parts[part][k]] = static_cast<int>(k);
+        }
+    }
     for (int k = 0; k < n; ++k) {
         if (family.persons[k].origin != readers::Origin::kAddedParent) plan.written.push_back(k);
-        int& part = part_of_root[find_root(root, k)];
-        if (part == -1) {
-            part = static_cast<int>(plan.parts.size());
-            plan.parts.emplace_back();
-        }
-        plan.part_of[k] = part;
-        plan.local[k] = static_cast<int>(plan.parts[part].size());
-        plan.parts[part].push_back(k);
     }
     return plan;
 }
@@ -225,11 +219,9 @@ FamilyValues expected_values(const StudyFamily& family, const FamilyPlan& plan, 
     values.rows.assign(plan.rows(), PairSharing{1.0, 0.0, 0.0});
     values.genes.assign(plan.rows(), pedigree::IbdGeneSharing{});
     const std::vector<int> row_of = rows_of(plan);
-    constexpr std::array<double, 1> kOneAllele = {1.0};
     for (const std::vector<int>& part : plan.parts) {
-        std::vector<IbdPerson> persons = core_persons(family, plan, part);
-        for (IbdPerson& p : persons) p.alleles = {1, 1};
-        auto prepared = pedigree::prepare_model(persons, kOneAllele, x_linked);
+        auto prepared =
+            pedigree::prepare_expected_model(core_persons(family, plan, part), x_linked);
         if (const auto* fault = std::get_if<IbdFault>(&prepared)) {
             return {{}, fault_text(family, part, *fault)};
         }

@@ -1,7 +1,6 @@
 #include "consistency.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "elimination.h"
 #include "ibd_loops.h"
@@ -9,38 +8,15 @@
 
 namespace pedigree {
 
-namespace {
-
-int find_root(std::vector<int>& root, int at) {
-    while (root[at] != at) at = root[at] = root[root[at]];
-    return at;
-}
-
-}  // namespace
-
 std::vector<std::vector<int>> untyped_joined(const Families& families,
                                              std::span<const char> typed) {
-    const int count = static_cast<int>(families.families.size());
-    std::vector<int> root(static_cast<std::size_t>(count));
-    std::iota(root.begin(), root.end(), 0);
+    std::vector<std::array<int, 2>> links;
     for (std::size_t person = 0; person < families.memberships.size(); ++person) {
         const std::vector<Membership>& in = families.memberships[person];
         if (typed[person] || in.size() < 2) continue;
-        for (const Membership& m : in) {
-            root[find_root(root, m.family)] = find_root(root, in.front().family);
-        }
+        for (const Membership& m : in) links.push_back({m.family, in.front().family});
     }
-    std::vector<std::vector<int>> parts;
-    std::vector<int> part_of_root(static_cast<std::size_t>(count), -1);
-    for (int f = 0; f < count; ++f) {
-        int& part = part_of_root[find_root(root, f)];
-        if (part == -1) {
-            part = static_cast<int>(parts.size());
-            parts.emplace_back();
-        }
-        parts[part].push_back(f);
-    }
-    return parts;
+    return joined_groups(static_cast<int>(families.families.size()), links);
 }
 
 std::vector<int> typed_members(const Families& families, std::span<const int> part,
@@ -92,20 +68,9 @@ PartConsistency part_consistency(std::span<const IbdPerson> persons, const Famil
     const int count = static_cast<int>(alleles.size()) + 1;
     if (count > kMaxEliminationAlleles) return PartConsistency::kBeyondEngine;
     // Elimination, exact without a loop, takes more alleles than the peel.
-    std::vector<Parents> parents;
-    for (const IbdPerson& p : own) parents.push_back({p.father, p.mother});
-    const Families own_families = nuclear_families(parents);
-    const GenotypeCoding coding{count, std::vector<char>(own.size(), 0)};
-    const std::vector<char> any(static_cast<std::size_t>(count), 1);
-    std::vector<std::vector<int>> sets;
-    for (std::size_t k = 0; k < own.size(); ++k) {
-        const auto [a, b] = own[k].alleles;
-        sets.push_back(typed_genotypes(coding, static_cast<int>(k), {a - 1, b - 1}, any));
-    }
-    if (!eliminate_genotypes(own_families, coding, std::move(sets)).consistent()) {
-        return PartConsistency::kInconsistent;
-    }
-    if (find_loops(own_families).empty()) return PartConsistency::kConsistent;
+    const IbdElimination elimination = eliminate_any_frequencies(own, count - 1, false);
+    if (!elimination.found.consistent()) return PartConsistency::kInconsistent;
+    if (find_loops(elimination.families).empty()) return PartConsistency::kConsistent;
     if (count > kMaxMarkerAlleles) return PartConsistency::kBeyondEngine;
     // Consistency depends on which alleles exist, not on how frequent they are.
     const std::vector<double> uniform(static_cast<std::size_t>(count), 1.0 / count);

@@ -5,6 +5,7 @@
 // be right.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,20 @@
 #include "ibd_engine.h"
 
 namespace pedigree {
+
+/// Whether a typed child's genotype may come from its parents, alleles from 1 and {0, 0} for
+/// an untyped parent, who could give any: one allele from each, or on the X a son's one allele
+/// (written twice) from his mother. Without branches: which parent gave which allele is a toss
+/// of a coin at every marker.
+inline bool trio_consistent(const std::array<int, 2>& father, const std::array<int, 2>& mother,
+                            const std::array<int, 2>& child, bool son_on_x = false) {
+    const auto from = [](const std::array<int, 2>& parent, int allele) {
+        return (parent[0] == 0) | (parent[0] == allele) | (parent[1] == allele);
+    };
+    const auto [a, b] = child;
+    if (son_on_x) return from(mother, a);
+    return (from(father, a) & from(mother, b)) | (from(father, b) & from(mother, a));
+}
 
 /// The parts that untyped persons join the nuclear families into: each part's families as
 /// indices into families.families in increasing order, the parts in order of their first

@@ -60,28 +60,44 @@ void merge_unseen_alleles(IbdModel& model, std::span<const double> frequencies) 
     }
 }
 
-// Elimination from what each person's typing allows; a founder carries only alleles of
-// positive frequency. Gives the person at which an inconsistency shows, if one does.
-std::optional<int> eliminate(IbdModel& model, const Families& families) {
-    const int m = static_cast<int>(model.frequencies.size());
-    GenotypeCoding coding{m, {}};
-    for (const IbdPerson& p : model.persons) coding.hemizygous.push_back(model.x_linked && p.male);
-    const std::vector<char> any(m, 1);
-    std::vector<char> positive;
-    for (double f : model.frequencies) positive.push_back(f > 0.0);
+// Elimination from what each typing allows of a marker of `alleles` alleles, numbered from
+// first and first - 1 for untyped; a founder carries only the alleles founders_carry sets (one
+// for each allele), any when it is empty.
+Elimination eliminate(std::span<const IbdPerson> persons, int first, int alleles,
+                      std::span<const char> founders_carry, bool x_linked, const Families& families,
+                      GenotypeCoding& coding) {
+    const int n = static_cast<int>(persons.size());
+    coding = {alleles, std::vector<char>(persons.size(), 0)};
+    for (int i = 0; i < n; ++i) coding.hemizygous[i] = x_linked && persons[i].male;
+    const std::vector<char> any(alleles, 1);
+    if (founders_carry.empty()) founders_carry = any;
     std::vector<std::vector<int>> sets;
-    for (int i = 0; i < static_cast<int>(model.persons.size()); ++i) {
-        const IbdPerson& p = model.persons[i];
-        sets.push_back(typed_genotypes(coding, i, p.alleles, p.father == -1 ? positive : any));
+    sets.reserve(persons.size());
+    for (int i = 0; i < n; ++i) {
+        const IbdPerson& p = persons[i];
+        sets.push_back(typed_genotypes(coding, i, {p.alleles[0] - first, p.alleles[1] - first},
+                                       p.father == -1 ? founders_carry : any));
     }
-    Elimination result = eliminate_genotypes(families, coding, std::move(sets));
-    if (result.family != -1) return families.families[result.family].father;
-    if (result.person != -1) return result.person;
-    model.genotypes = std::move(result.genotypes);
-    return std::nullopt;
+    return eliminate_genotypes(families, coding, std::move(sets));
+}
+
+// Elimination on a merged marker, alleles from 0: founders carry the alleles of positive
+// frequency.
+Elimination eliminate_merged(const IbdModel& merged, const Families& families,
+                             GenotypeCoding& coding) {
+    std::vector<char> positive;
+    for (double f : merged.frequencies) positive.push_back(f > 0.0);
+    return eliminate(merged.persons, 0, static_cast<int>(positive.size()), positive,
+                     merged.x_linked, families, coding);
 }
 
 }  // namespace
+
+std::vector<Parents> parents_of(std::span<const IbdPerson> persons) {
+    std::vector<Parents> parents;
+    for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    return parents;
+}
 
 std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
                                                std::span<const double> frequencies, bool x_linked) {
@@ -91,8 +107,7 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     IbdModel model;
     model.x_linked = x_linked;
     model.persons.assign(persons.begin(), persons.end());
-    std::vector<Parents> parents;
-    for (const IbdPerson& p : persons) parents.push_back({p.father, p.mother});
+    const std::vector<Parents> parents = parents_of(persons);
     if (const std::vector<int> cycle = ancestry_cycle(parents); !cycle.empty()) {
         return IbdFault{IbdFaultKind::kOwnAncestor, cycle.front()};
     }
@@ -100,14 +115,40 @@ std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> person
     model.looped = !find_loops(families).empty();
     model.order = parents_first(parents, families);
     merge_unseen_alleles(model, frequencies);
-    if (const auto at = eliminate(model, families)) {
-        return IbdFault{IbdFaultKind::kInconsistent, *at};
+    GenotypeCoding coding;
+    Elimination result = eliminate_merged(model, families, coding);
+    if (result.family != -1) {
+        return IbdFault{IbdFaultKind::kInconsistent, families.families[result.family].father};
     }
+    if (result.person != -1) return IbdFault{IbdFaultKind::kInconsistent, result.person};
+    model.genotypes = std::move(result.genotypes);
     lump_alleles(model);
     write_in_stand_ins(model);
     model.families = std::move(families.families);
     model.memberships = std::move(families.memberships);
     return model;
+}
+
+IbdElimination eliminate_marker(std::span<const IbdPerson> persons,
+                                std::span<const double> frequencies, bool x_linked) {
+    IbdModel merged;
+    merged.x_linked = x_linked;
+    merged.persons.assign(persons.begin(), persons.end());
+    merge_unseen_alleles(merged, frequencies);
+    IbdElimination elimination;
+    elimination.families = nuclear_families(parents_of(persons));
+    elimination.found = eliminate_merged(merged, elimination.families, elimination.coding);
+    return elimination;
+}
+
+IbdElimination eliminate_any_frequencies(std::span<const IbdPerson> persons, int shown,
+                                         bool x_linked) {
+    // Every allele shown and the one more of positive frequency: merging would keep them all.
+    IbdElimination elimination;
+    elimination.families = nuclear_families(parents_of(persons));
+    elimination.found =
+        eliminate(persons, 1, shown + 1, {}, x_linked, elimination.families, elimination.coding);
+    return elimination;
 }
 
 }  // namespace pedigree

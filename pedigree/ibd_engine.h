@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "elimination.h"
 #include "family.h"
 
 namespace pedigree {
@@ -62,12 +63,15 @@ struct IbdModel {
                                               ///< X: his allele), in the person's stand-ins
     std::vector<IbdFamily> families;          ///< the nuclear families
     std::vector<std::vector<IbdMembership>> memberships;  ///< by position
-    std::vector<int> order;  ///< all positions, parents before children
+    std::vector<int> order;                   ///< all positions, parents before children
     std::vector<std::vector<int>> stand_ins;  ///< by position, by allele: the allele that stands
                                               ///< for it in the person's genotypes
 
     bool operator==(const IbdModel&) const = default;
 };
+
+/// The parents of each person, by position.
+std::vector<Parents> parents_of(std::span<const IbdPerson> persons);
 
 /// Builds the model of a pedigree: checks its parents and alleles, refuses a person who is
 /// their own ancestor, and runs genotype elimination, which finds any Mendelian inconsistency
@@ -75,6 +79,24 @@ struct IbdModel {
 /// allele number from 1; x_linked makes the men hemizygous.
 std::variant<IbdModel, IbdFault> prepare_model(std::span<const IbdPerson> persons,
                                                std::span<const double> frequencies, bool x_linked);
+
+/// The genotype elimination of prepare_model, for the words of where it fails.
+struct IbdElimination {
+    Families families;      ///< the nuclear families
+    GenotypeCoding coding;  ///< the genotype codes, alleles renumbered as prepare_model does
+    Elimination found;      ///< what elimination left, or where nothing fits
+};
+
+/// Runs genotype elimination as prepare_model does, on persons whose structure it has passed:
+/// the alleles nobody shows merged into one (dropped when of frequency 0) and the others
+/// renumbered from 0 in their order.
+IbdElimination eliminate_marker(std::span<const IbdPerson> persons,
+                                std::span<const double> frequencies, bool x_linked);
+
+/// eliminate_marker where only which alleles exist matters, not how frequent they are: persons'
+/// alleles numbered from 1 to shown, each shown by someone, and one allele more nobody shows.
+IbdElimination eliminate_any_frequencies(std::span<const IbdPerson> persons, int shown,
+                                         bool x_linked);
 
 /// A person's identity by descent with the second member counted gene by gene, as MERLIN's
 /// files give it: counts [2] the chance that the two genes of the one are IBD with the two of

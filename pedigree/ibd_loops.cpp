@@ -4,12 +4,13 @@
 // each held with its copies at one state, and the persons' sharing is the sum of the peels'
 // weighted by their likelihoods. The cuts are those that leave the persons with the most
 // states whole.
+#include "ibd_loops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <utility>
 
-#include "ibd_loops.h"
 #include "ibd_peel.h"
 
 namespace pedigree {
@@ -180,11 +181,10 @@ double joint_loop_states(std::span<const IbdModel* const> models, std::span<cons
     return states;
 }
 
-std::string loop_budget_fault(double joint_states) {
+std::optional<LoopBudgetFault> loop_budget_fault(double joint_states) {
     const double bits = joint_states > 0.0 ? std::log2(joint_states) : 0.0;
-    if (bits <= kMaxLoopStateBits) return {};
-    return "its loops need 2^" + std::to_string(static_cast<int>(std::ceil(bits - 1e-9))) +
-           " joint states, more than the builtin engine computes";
+    if (bits <= kMaxLoopStateBits) return std::nullopt;
+    return LoopBudgetFault{static_cast<int>(std::ceil(bits - 1e-9))};
 }
 
 std::vector<IbdSharing> sharing_with(const IbdModel& model, int second,

@@ -2,8 +2,8 @@
 // the fault a peel reports when it cannot give a person's sharing.
 #pragma once
 
+#include <optional>
 #include <span>
-#include <string>
 
 #include "ibd_engine.h"
 
@@ -36,8 +36,13 @@ double loop_state_bits(const IbdModel& model, int second, bool by_genes = false)
 double joint_loop_states(std::span<const IbdModel* const> models, std::span<const int> seconds,
                          bool by_genes = false);
 
-/// Why a pedigree whose loops need that many joint states is not computed, as "its loops need
-/// 2^K joint states, more than the builtin engine computes"; empty within kMaxLoopStateBits.
-std::string loop_budget_fault(double joint_states);
+/// A pedigree whose loops need more joint states of their breakers than the engine computes.
+struct LoopBudgetFault {
+    int log2_states;  ///< the log2 of the joint states they need, rounded up
+};
+
+/// Why a pedigree whose loops need that many joint states is not computed; nothing within
+/// kMaxLoopStateBits.
+std::optional<LoopBudgetFault> loop_budget_fault(double joint_states);
 
 }  // namespace pedigree

@@ -50,15 +50,15 @@ std::vector<int> loop_through(const std::vector<int>& from, int node, int other,
     return on_loop;
 }
 
-}  // namespace
-
-std::vector<int> ancestry_cycle(std::span<const Parents> parents) {
+// The walk up the parents, keeping the cycles it closes; stops at the first unless all.
+std::vector<std::vector<int>> walk_ancestry(std::span<const Parents> parents, bool all) {
     enum class Mark { kNew, kOnPath, kDone };
     const int n = static_cast<int>(parents.size());
     std::vector<Mark> marks(n, Mark::kNew);
     // An explicit stack of (person, parents tried): a long line of descent must not exhaust
     // the call stack.
     std::vector<std::pair<int, int>> path;
+    std::vector<std::vector<int>> cycles;
     for (int start = 0; start < n; ++start) {
         if (marks[start] != Mark::kNew) continue;
         marks[start] = Mark::kOnPath;
@@ -77,38 +77,54 @@ std::vector<int> ancestry_cycle(std::span<const Parents> parents) {
                 path.push_back({up, 0});
                 continue;
             }
-            std::vector<int> cycle;
+            std::vector<int>& cycle = cycles.emplace_back();
             auto at = std::find_if(path.begin(), path.end(), [&](const std::pair<int, int>& step) {
                 return step.first == up;
             });
             for (; at != path.end(); ++at) cycle.push_back(at->first);
             cycle.push_back(up);
-            return cycle;
+            if (!all) return cycles;
         }
     }
-    return {};
+    return cycles;
+}
+
+}  // namespace
+
+std::vector<int> ancestry_cycle(std::span<const Parents> parents) {
+    std::vector<std::vector<int>> cycles = walk_ancestry(parents, false);
+    return cycles.empty() ? std::vector<int>{} : std::move(cycles.front());
+}
+
+std::vector<std::vector<int>> ancestry_cycles(std::span<const Parents> parents) {
+    return walk_ancestry(parents, true);
+}
+
+std::vector<std::vector<int>> joined_groups(int count, std::span<const std::array<int, 2>> links) {
+    std::vector<int> up(static_cast<std::size_t>(count));
+    std::iota(up.begin(), up.end(), 0);
+    for (const auto& [a, b] : links) up[root_of(up, a)] = root_of(up, b);
+    std::vector<std::vector<int>> groups;
+    std::vector<int> group_of_root(static_cast<std::size_t>(count), -1);
+    for (int k = 0; k < count; ++k) {
+        int& group = group_of_root[root_of(up, k)];
+        if (group == -1) {
+            group = static_cast<int>(groups.size());
+            groups.emplace_back();
+        }
+        groups[group].push_back(k);
+    }
+    return groups;
 }
 
 std::vector<std::vector<int>> connected_parts(std::span<const Parents> parents) {
-    const int n = static_cast<int>(parents.size());
-    std::vector<int> up(n);
-    std::iota(up.begin(), up.end(), 0);
-    for (int k = 0; k < n; ++k) {
+    std::vector<std::array<int, 2>> links;
+    for (int k = 0; k < static_cast<int>(parents.size()); ++k) {
         for (const int parent : {parents[k].father, parents[k].mother}) {
-            if (parent != -1) up[root_of(up, parent)] = root_of(up, k);
+            if (parent != -1) links.push_back({parent, k});
         }
     }
-    std::vector<std::vector<int>> parts;
-    std::vector<int> part_of_root(n, -1);
-    for (int k = 0; k < n; ++k) {
-        int& part = part_of_root[root_of(up, k)];
-        if (part == -1) {
-            part = static_cast<int>(parts.size());
-            parts.emplace_back();
-        }
-        parts[part].push_back(k);
-    }
-    return parts;
+    return joined_groups(static_cast<int>(parents.size()), links);
 }
 
 std::vector<std::vector<int>> find_loops(const Families& families) {

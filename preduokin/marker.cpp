@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "elimination.h"
+#include "consistency.h"
+#include "ibd_engine.h"
 #include "structure.h"
 
 namespace preduokin {
@@ -15,18 +16,28 @@ std::string genotype_text(const PersonLine& person) {
     return shown(person.alleles[0]) + " " + shown(person.alleles[1]);
 }
 
-bool carries(const PersonLine& parent, const std::string& allele) {
-    return !parent.typed() || parent.alleles[0] == allele || parent.alleles[1] == allele;
-}
-
-bool child_fits(const PersonLine& child, const PersonLine& father, const PersonLine& mother,
-                bool x_linked) {
-    if (!child.typed()) return true;
-    const std::string& a = child.alleles[0];
-    const std::string& b = child.alleles[1];
-    // A son's one X comes from his mother; his genotype is written as a homozygote.
-    if (x_linked && child.sex == kMale) return carries(mother, a);
-    return (carries(father, a) && carries(mother, b)) || (carries(father, b) && carries(mother, a));
+// The pedigree as the core sees it: its typed persons' alleles numbered from 1 in the order of
+// their labels; gives how many there are in seen.
+std::vector<pedigree::IbdPerson> numbered_persons(const Pedigree& pedigree, int& seen) {
+    std::map<std::string, int> numbers;
+    for (const PersonLine& person : pedigree.persons) {
+        if (!person.typed()) continue;
+        for (const std::string& label : person.alleles) {
+            numbers.emplace(label, static_cast<int>(numbers.size()) + 1);
+        }
+    }
+    std::vector<pedigree::IbdPerson> persons;
+    for (const pedigree::Parents& parents : parents_of(pedigree)) {
+        persons.push_back({parents.father, parents.mother, false, {}});
+    }
+    for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
+        const PersonLine& person = pedigree.persons[k];
+        persons[k].male = person.sex == kMale;
+        if (!person.typed()) continue;
+        persons[k].alleles = {numbers.at(person.alleles[0]), numbers.at(person.alleles[1])};
+    }
+    seen = static_cast<int>(numbers.size());
+    return persons;
 }
 
 std::string family_message(const Pedigree& pedigree, const pedigree::Family& family) {
@@ -45,41 +56,29 @@ std::string family_message(const Pedigree& pedigree, const pedigree::Family& fam
            "Mendel's rules";
 }
 
-}  // namespace
-
-void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
+// check_genotypes on the pedigree's numbered_persons, of seen alleles.
+void eliminate_numbered(const Pedigree& pedigree, std::span<const pedigree::IbdPerson> persons,
+                        int seen, bool x_linked, Faults& faults) {
     // The alleles the pedigree's typed persons show, and one "other" allele for the marker's
     // alleles they do not. Only untyped persons can carry "other", and renaming it to any
     // shown allele keeps every transmission, so the merge changes no answer (nor does "other"
     // where the pedigree shows every allele); it keeps a large untyped pedigree cheap.
-    std::map<std::string, int> numbers;
-    for (const PersonLine& person : pedigree.persons) {
-        if (!person.typed()) continue;
-        for (const std::string& label : person.alleles) {
-            numbers.emplace(label, static_cast<int>(numbers.size()));
-        }
-    }
     // More alleles than a marker may have: linkage_marker refuses the study.
-    if (numbers.size() > kMaxAlleles) return;
-    pedigree::GenotypeCoding coding{static_cast<int>(numbers.size()) + 1, {}};
-    for (const PersonLine& person : pedigree.persons) {
-        coding.hemizygous.push_back(x_linked && person.sex == kMale);
+    if (seen > static_cast<int>(kMaxAlleles)) return;
+    const pedigree::IbdElimination elimination =
+        pedigree::eliminate_any_frequencies(persons, seen, x_linked);
+    if (elimination.found.family != -1) {
+        faults.in_file(
+            family_message(pedigree, elimination.families.families[elimination.found.family]));
     }
-    const std::vector<char> any_allele(static_cast<std::size_t>(coding.alleles), 1);
-    std::vector<std::vector<int>> sets;
-    for (std::size_t k = 0; k < pedigree.persons.size(); ++k) {
-        const PersonLine& person = pedigree.persons[k];
-        const std::array<int, 2> typed = person.typed() ? std::array{numbers.at(person.alleles[0]),
-                                                                     numbers.at(person.alleles[1])}
-                                                        : std::array{-1, -1};
-        sets.push_back(pedigree::typed_genotypes(coding, static_cast<int>(k), typed, any_allele));
-    }
-    const pedigree::Families families = pedigree::nuclear_families(parents_of(pedigree));
-    const pedigree::Elimination result =
-        pedigree::eliminate_genotypes(families, coding, std::move(sets));
-    if (result.family != -1) {
-        faults.in_file(family_message(pedigree, families.families[result.family]));
-    }
+}
+
+}  // namespace
+
+void check_genotypes(const Pedigree& pedigree, bool x_linked, Faults& faults) {
+    int seen = 0;
+    const std::vector<pedigree::IbdPerson> persons = numbered_persons(pedigree, seen);
+    eliminate_numbered(pedigree, persons, seen, x_linked, faults);
 }
 
 std::optional<Marker> linkage_marker(const readers::StudyMarker& read,
@@ -133,13 +132,18 @@ void set_frequencies(Marker& marker, const std::vector<double>& given, Faults& f
 void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Faults& faults) {
     for (const Pedigree& pedigree : pedigrees) {
         const std::size_t found = faults.messages().size();
-        std::map<std::string, const PersonLine*> by_name;
-        for (const PersonLine& person : pedigree.persons) by_name[person.name] = &person;
-        for (const PersonLine& child : pedigree.persons) {
-            if (!child.has_parents()) continue;
-            const PersonLine& father = *by_name.at(child.father);
-            const PersonLine& mother = *by_name.at(child.mother);
-            if (child_fits(child, father, mother, x_linked)) continue;
+        int seen = 0;
+        const std::vector<pedigree::IbdPerson> persons = numbered_persons(pedigree, seen);
+        for (std::size_t k = 0; k < persons.size(); ++k) {
+            const pedigree::IbdPerson& c = persons[k];
+            if (c.father == -1 || c.alleles[0] == 0) continue;
+            if (pedigree::trio_consistent(persons[c.father].alleles, persons[c.mother].alleles,
+                                          c.alleles, x_linked && c.male)) {
+                continue;
+            }
+            const PersonLine& child = pedigree.persons[k];
+            const PersonLine& father = pedigree.persons[c.father];
+            const PersonLine& mother = pedigree.persons[c.mother];
             faults.at_line(child.line, "child " + shown(child.name) + " (" + genotype_text(child) +
                                            ") has a genotype that father " + shown(father.name) +
                                            " (" + genotype_text(father) + ") and mother " +
@@ -148,7 +152,9 @@ void check_inheritance(const std::vector<Pedigree>& pedigrees, bool x_linked, Fa
         }
         // A child at fault is named with its parents; elimination looks for what no trio
         // shows alone.
-        if (faults.messages().size() == found) check_genotypes(pedigree, x_linked, faults);
+        if (faults.messages().size() == found) {
+            eliminate_numbered(pedigree, persons, seen, x_linked, faults);
+        }
     }
 }
 

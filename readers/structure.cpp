@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "assemble.h"
+#include "topology.h"
 
 namespace readers {
 
@@ -58,49 +59,21 @@ void take_sex_from_parenthood(StudyFamily& family, const TextFile& file, Warning
     }
 }
 
-// "a is a child of b, b of c, c of a": the walk up from parent, who is open on the stack, back
-// to parent, each person followed by the parent the walk took.
-std::string ancestry_chain(const StudyFamily& family, const std::vector<std::pair<int, int>>& stack,
-                           int parent) {
-    std::size_t from = 0;
-    while (stack[from].first != parent) ++from;
-    const auto id = [&](std::size_t k) {
-        return family.persons[k < stack.size() ? stack[k].first : parent].id;
-    };
-    std::string chain = id(from) + " is a child of " + id(from + 1);
-    for (std::size_t k = from + 2; k <= stack.size(); ++k)
-        chain += ", " + id(k - 1) + " of " + id(k);
+// "a is a child of b, b of c, c of a": a cycle of the walk up the parents, by position.
+std::string ancestry_chain(const StudyFamily& family, const std::vector<int>& cycle) {
+    const auto id = [&](std::size_t k) { return family.persons[cycle[k]].id; };
+    std::string chain = id(0) + " is a child of " + id(1);
+    for (std::size_t k = 2; k < cycle.size(); ++k) chain += ", " + id(k - 1) + " of " + id(k);
     return chain;
 }
 
 void refuse_own_ancestors(const StudyFamily& family, const TextFile& file, Faults& faults) {
-    enum class Mark { kNew, kOpen, kDone };
-    std::vector<Mark> marks(family.persons.size(), Mark::kNew);
-    // Walks up each person's ancestry without recursion; a person met again while open is an
-    // ancestor of themselves.
-    for (std::size_t start = 0; start < family.persons.size(); ++start) {
-        if (marks[start] != Mark::kNew) continue;
-        std::vector<std::pair<int, int>> stack = {{static_cast<int>(start), 0}};
-        marks[start] = Mark::kOpen;
-        while (!stack.empty()) {
-            auto& [person, step] = stack.back();
-            const StudyPerson& p = family.persons[person];
-            if (step == 2) {
-                marks[person] = Mark::kDone;
-                stack.pop_back();
-                continue;
-            }
-            const int parent = step++ == 0 ? p.father : p.mother;
-            if (parent == -1 || marks[parent] == Mark::kDone) continue;
-            if (marks[parent] == Mark::kOpen) {
-                faults.at(file, line_of(family, parent),
-                          "person " + family.persons[parent].id + " of family " + family.id +
-                              " is their own ancestor: " + ancestry_chain(family, stack, parent));
-                continue;
-            }
-            marks[parent] = Mark::kOpen;
-            stack.emplace_back(parent, 0);
-        }
+    std::vector<pedigree::Parents> parents;
+    for (const StudyPerson& p : family.persons) parents.push_back({p.father, p.mother});
+    for (const std::vector<int>& cycle : pedigree::ancestry_cycles(parents)) {
+        faults.at(file, line_of(family, cycle.front()),
+                  "person " + family.persons[cycle.front()].id + " of family " + family.id +
+                      " is their own ancestor: " + ancestry_chain(family, cycle));
     }
 }
 

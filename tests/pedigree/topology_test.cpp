@@ -73,6 +73,15 @@ TEST(Ancestry, FindsTheChainBackToThePerson) {
     EXPECT_TRUE(pedigree::ancestry_cycle(parents_of(4, {"cab", "dcb"})).empty());
 }
 
+TEST(Ancestry, EveryCycleInTheOrderTheWalkCloses) {
+    // b is his own grandfather through c, and later e his own through f.
+    const std::vector<Parents> parents = parents_of(6, {"bca", "cba", "efd", "fed"});
+    EXPECT_EQ(pedigree::ancestry_cycles(parents),
+              (std::vector<std::vector<int>>{{1, 2, 1}, {4, 5, 4}}));
+    EXPECT_EQ(pedigree::ancestry_cycle(parents), (std::vector<int>{1, 2, 1}));
+    EXPECT_TRUE(pedigree::ancestry_cycles(parents_of(4, {"cab", "dcb"})).empty());
+}
+
 TEST(Ancestry, ALongLineOfDescentIsWalkedWithoutRecursion) {
     constexpr int kGenerations = 200000;
     std::vector<Parents> parents(2 * kGenerations);
