@@ -92,19 +92,6 @@ std::vector<int> written_rows(const FamilyPlan& plan) {
     return row_of;
 }
 
-std::vector<IbdPerson> part_persons(const StudyFamily& family, const FamilyPlan& plan,
-                                    const std::vector<int>& part) {
-    std::vector<IbdPerson> persons;
-    for (const int position : part) {
-        const readers::StudyPerson& p = family.persons[position];
-        IbdPerson& c = persons.emplace_back();
-        c.father = p.father == -1 ? -1 : plan.local[p.father];
-        c.mother = p.mother == -1 ? -1 : plan.local[p.mother];
-        c.male = p.sex == Sex::kMale;
-    }
-    return persons;
-}
-
 std::string budget_note(const StudyFamily& family, const StudyMarker& marker,
                         const pedigree::MultipointSize& size, bool grid) {
     char text[160];
@@ -187,7 +174,7 @@ std::vector<Chunk> multipoint_chunks(const readers::Study& study, std::size_t f,
             }
         }
         if (!typed) continue;
-        const std::vector<IbdPerson> persons = part_persons(family, plan, part);
+        const std::vector<IbdPerson> persons = core_persons(family, plan, part);
         const pedigree::MultipointSize size =
             pedigree::multipoint_size(persons, x_linked, walk.loci.size());
         if (size.bits >= pedigree::kMaxInheritanceBits || size.bytes > kBudgetBytes) {

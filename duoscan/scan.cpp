@@ -32,20 +32,6 @@ using readers::StudyFamily;
 
 namespace {
 
-// The part's persons as the core sees them, untyped.
-std::vector<IbdPerson> core_persons(const StudyFamily& family, const FamilyPlan& plan,
-                                    const std::vector<int>& part) {
-    std::vector<IbdPerson> persons;
-    for (const int position : part) {
-        const readers::StudyPerson& p = family.persons[position];
-        IbdPerson& c = persons.emplace_back();
-        c.father = p.father == -1 ? -1 : plan.local[p.father];
-        c.mother = p.mother == -1 ? -1 : plan.local[p.mother];
-        c.male = p.sex == Sex::kMale;
-    }
-    return persons;
-}
-
 std::string fault_text(const StudyFamily& family, const std::vector<int>& part,
                        const IbdFault& fault) {
     const std::string& who = family.persons[part[fault.person]].id;
@@ -192,6 +178,19 @@ std::vector<int> rows_of(const FamilyPlan& plan) {
 }
 
 }  // namespace
+
+std::vector<IbdPerson> core_persons(const StudyFamily& family, const FamilyPlan& plan,
+                                    const std::vector<int>& part) {
+    std::vector<IbdPerson> persons;
+    for (const int position : part) {
+        const readers::StudyPerson& p = family.persons[position];
+        IbdPerson& c = persons.emplace_back();
+        c.father = p.father == -1 ? -1 : plan.local[p.father];
+        c.mother = p.mother == -1 ? -1 : plan.local[p.mother];
+        c.male = p.sex == Sex::kMale;
+    }
+    return persons;
+}
 
 FamilyPlan plan_family(const StudyFamily& family) {
     const int n = static_cast<int>(family.persons.size());

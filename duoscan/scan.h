@@ -32,6 +32,11 @@ struct FamilyPlan {
 /// thread that cannot be started leaves its share to the others, which changes no value.
 void spread(std::size_t count, int threads, const std::function<void(std::size_t)>& work);
 
+/// The persons of part (positions in family) as the core sees them, untyped, their parents by
+/// place in the part.
+std::vector<pedigree::IbdPerson> core_persons(const readers::StudyFamily& family,
+                                              const FamilyPlan& plan, const std::vector<int>& part);
+
 /// The plan of a family of the study.
 FamilyPlan plan_family(const readers::StudyFamily& family);
 

@@ -2,6 +2,17 @@
 
 namespace readers {
 
+Study finished_study(StudyBuilder& builder, const std::vector<StudyMarker>& markers,
+                     const std::vector<std::size_t>& order, const std::string& freq,
+                     FrequencySource source, const TextFile& file, Warnings& warnings,
+                     Faults& faults) {
+    Study study = builder.finish(markers, order, warnings);
+    std::vector<GivenFrequencies> given;
+    if (!freq.empty()) given = given_frequencies(freq, study.markers, warnings, faults);
+    set_alleles(study, builder.labels(), given, source, file, warnings, faults);
+    return study;
+}
+
 std::vector<std::size_t> chosen_markers(std::vector<StudyMarker>& markers,
                                         const std::vector<std::size_t>& order,
                                         const std::string& map, const Subsets& subsets,

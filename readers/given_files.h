@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alleles.h"
+#include "assemble.h"
 #include "conventions.h"
 #include "model.h"
 #include "subsets.h"
@@ -17,6 +18,13 @@ namespace readers {
 /// are left out with a warning, and so are those of the Y and MT.
 std::vector<std::size_t> place_on_map(const std::string& path, std::vector<StudyMarker>& markers,
                                       Warnings& warnings, Faults& faults);
+
+/// The study builder has built, with its alleles numbered and their frequencies set: from the
+/// frequency file of freq when it is not empty, else counted as source says (see set_alleles).
+Study finished_study(StudyBuilder& builder, const std::vector<StudyMarker>& markers,
+                     const std::vector<std::size_t>& order, const std::string& freq,
+                     FrequencySource source, const TextFile& file, Warnings& warnings,
+                     Faults& faults);
 
 /// The frequencies the file of path gives the markers, by their order.
 std::vector<GivenFrequencies> given_frequencies(const std::string& path,

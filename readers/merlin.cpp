@@ -404,12 +404,8 @@ Study read_files(const MerlinFiles& files, const ReadOptions& options, Warnings&
     faults.refuse_if_any();
     persons.warn(warnings);
     std::iota(order.begin(), order.end(), 0);
-    Study study = builder.finish(chosen, order, warnings);
-    std::vector<GivenFrequencies> given;
-    if (!files.freq.empty()) {
-        given = read_frequency_file(files.freq, study.markers, warnings, faults);
-    }
-    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings, faults);
+    Study study = finished_study(builder, chosen, order, files.freq, options.frequencies, file,
+                                 warnings, faults);
     return study;
 }
 

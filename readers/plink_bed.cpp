@@ -150,13 +150,9 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
     persons.warn(warnings);
     std::vector<std::size_t> order(markers.size());
     std::iota(order.begin(), order.end(), 0);
-    Study study = builder.finish(markers, order, warnings);
+    Study study = finished_study(builder, markers, order, options.freq, options.frequencies, file,
+                                 warnings, faults);
     study.cm_per_unit = options.map.empty() ? list.cm_per_unit : 1.0;
-    std::vector<GivenFrequencies> given;
-    if (!options.freq.empty()) {
-        given = given_frequencies(options.freq, study.markers, warnings, faults);
-    }
-    set_alleles(study, builder.labels(), given, options.frequencies, file, warnings, faults);
     return study;
 }
 

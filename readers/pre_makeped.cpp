@@ -139,12 +139,8 @@ Study read_file(const std::string& pedfile, const ReadOptions& options, Warnings
     for (std::size_t m = 0; m < markers; ++m) order[m] = m;
     persons.warn(warnings);
     order = chosen_markers(named, order, options.map, options.subsets, warnings, faults);
-    Study study = builder->finish(named, order, warnings);
-    std::vector<GivenFrequencies> given;
-    if (!options.freq.empty()) {
-        given = given_frequencies(options.freq, study.markers, warnings, faults);
-    }
-    set_alleles(study, builder->labels(), given, options.frequencies, file, warnings, faults);
+    Study study = finished_study(*builder, named, order, options.freq, options.frequencies, file,
+                                 warnings, faults);
     return study;
 }
 

@@ -361,13 +361,9 @@ Study read_files(const std::string& path, const std::string& fam_path, const Rea
     kept.clear();
     std::vector<std::size_t> columns(taken.size());
     std::iota(columns.begin(), columns.end(), 0);
-    Study study = builder.finish(taken, columns, warnings);
+    Study study = finished_study(builder, taken, columns, options.freq, options.frequencies, fam,
+                                 warnings, faults);
     study.cm_per_unit = options.map.empty() ? kCmPerBasePair : 1.0;
-    std::vector<GivenFrequencies> given;
-    if (!options.freq.empty()) {
-        given = given_frequencies(options.freq, study.markers, warnings, faults);
-    }
-    set_alleles(study, builder.labels(), given, options.frequencies, fam, warnings, faults);
     return study;
 }
 
