@@ -122,13 +122,6 @@ std::string random_file(std::mt19937& random) {
 
 class Sweep : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "duocheck-sweep-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs each program on the file; a failure shows the file.
     void run_all(const std::string& text, int number) {
         const fs::path file = dir_ / ("sweep" + std::to_string(number) + ".ped");
@@ -157,7 +150,8 @@ class Sweep : public ::testing::Test {
         }
     }
 
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"duocheck-sweep"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(Sweep, RandomPedigreeFilesAreAnsweredOrRefusedWithAMessageNeverCrash) {

@@ -64,13 +64,6 @@ using RowKey = std::tuple<std::string, std::string, std::string, std::string>;
 
 class Duoscan : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "duoscan-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void write(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
     std::string text(const std::string& name) const { return read_file(dir_ / name); }
 
@@ -163,7 +156,8 @@ class Duoscan : public ::testing::Test {
         return pairs;
     }
 
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"duoscan-test"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(Duoscan, TheThreeLayoutsOfOneStudyGiveOneIbd) {

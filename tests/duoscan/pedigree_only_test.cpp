@@ -94,13 +94,6 @@ std::string looped_52() {
 
 class PedigreeOnly : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "duoscan-pedigree-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void write(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
     std::string text(const std::string& name) const { return read_file(dir_ / name); }
 
@@ -152,7 +145,8 @@ class PedigreeOnly : public ::testing::Test {
         return rows(name, 1, count);
     }
 
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"duoscan-pedigree"};
+    const fs::path dir_ = scratch_.path();
 };
 
 struct PublishedPair {

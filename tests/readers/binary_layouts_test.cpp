@@ -29,13 +29,6 @@ const std::string kBim = "1 m1 0 100 A G\n1 m2 0 200 C T\n";
 
 class BinaryLayouts : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "binary-layouts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void file(const std::string& name, const std::string& bytes) {
         test_support::write_file(dir_ / name, bytes);
     }
@@ -87,7 +80,8 @@ class BinaryLayouts : public ::testing::Test {
         return text;
     }
 
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"binary-layouts"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // The .bed's three magic bytes, then one byte a marker for three persons.

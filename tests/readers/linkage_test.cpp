@@ -18,13 +18,6 @@ namespace {
 
 class Linkage : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "linkage-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string file(const std::string& name, const std::string& text) {
         test_support::write_file(dir_ / name, text);
         return (dir_ / name).string();
@@ -69,7 +62,8 @@ class Linkage : public ::testing::Test {
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"linkage"};
+    const fs::path dir_ = scratch_.path();
     readers::Warnings warnings_;
 };
 

@@ -21,13 +21,6 @@ using readers::ChromosomeKind;
 
 class Markers : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "markers-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string file(const std::string& name, const std::string& text) {
         test_support::write_file(dir_ / name, text);
         return path(name);
@@ -76,7 +69,8 @@ class Markers : public ::testing::Test {
         return read(readers::read_merlin(files, options, warnings), warnings);
     }
 
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"markers"};
+    const fs::path dir_ = scratch_.path();
 };
 
 struct Code {

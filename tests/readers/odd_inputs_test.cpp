@@ -45,13 +45,6 @@ struct Outcome {
 
 class OddInputs : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "odd-inputs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs program in a fresh directory on "ped.txt" holding ped (and "m.dat" holding dat, for
     // MERLIN's layout, when not null), or on input when ped is null.
     Outcome run(const Program& program, const char* ped, const char* dat = nullptr,
@@ -88,7 +81,8 @@ class OddInputs : public ::testing::Test {
     std::string input_command_;  // what feeds the standard input, ending in "| "
 
   private:
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"odd-inputs"};
+    const fs::path dir_ = scratch_.path();
     int runs_ = 0;
 };
 

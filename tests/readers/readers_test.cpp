@@ -24,20 +24,14 @@ using readers::Study;
 
 class Readers : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "readers-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string file(const std::string& name, const std::string& text) {
         test_support::write_file(dir_ / name, text);
         return (dir_ / name).string();
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    test_support::ScratchDirectory scratch_{"readers"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // The model as text: markers with their alleles and frequencies, persons with their parents,
