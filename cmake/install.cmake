@@ -1,5 +1,6 @@
 # What `cmake --install` puts under its prefix (DESTDIR honoured): the programs in bin/, a man
-# page for each in share/man/man1/, the README, the licence and the example in share/doc/corvane/.
+# page for each in share/man/man1/, the README, the guide and method of docs/, the licence and
+# the example in share/doc/corvane/.
 # Included after every program's folder, so each program is installed only once it exists.
 include(GNUInstallDirs)
 
@@ -30,5 +31,5 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${corvane_man_pages})
 install(FILES ${corvane_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE docs/guide.md docs/method.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -21,7 +21,7 @@ root=$scratch$prefix
 for program in duokin prevantor predulan preduokin duoscan duocheck; do
     [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
 done
-for doc in README.md LICENSE copyright changelog.gz examples/duokin.ped examples/exp.dat \
+for doc in README.md guide.md method.md LICENSE copyright changelog.gz examples/duokin.ped examples/exp.dat \
     examples/obs.dat examples/duocheck.ped; do
     [ -f "$root/share/doc/corvane/$doc" ] || fail "share/doc/corvane/$doc is not installed"
 done
