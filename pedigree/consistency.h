@@ -20,12 +20,14 @@ namespace pedigree {
 /// of a coin at every marker.
 inline bool trio_consistent(const std::array<int, 2>& father, const std::array<int, 2>& mother,
                             const std::array<int, 2>& child, bool son_on_x = false) {
+    // As ints, so that the bitwise operators keep every comparison without a branch.
     const auto from = [](const std::array<int, 2>& parent, int allele) {
-        return (parent[0] == 0) | (parent[0] == allele) | (parent[1] == allele);
+        return static_cast<int>(parent[0] == 0) | static_cast<int>(parent[0] == allele) |
+               static_cast<int>(parent[1] == allele);
     };
     const auto [a, b] = child;
-    if (son_on_x) return from(mother, a);
-    return (from(father, a) & from(mother, b)) | (from(father, b) & from(mother, a));
+    if (son_on_x) return from(mother, a) != 0;
+    return ((from(father, a) & from(mother, b)) | (from(father, b) & from(mother, a))) != 0;
 }
 
 /// The parts that untyped persons join the nuclear families into: each part's families as
