@@ -112,6 +112,8 @@ void StudyBuilder::add(const PersonWords& person) {
     const auto [entry, added] =
         family_index_.try_emplace(std::string(person.family), families_.size());
     if (added) {
+        // A family's lines come together in most files: the one before is then complete.
+        if (!families_.empty()) families_.back().family.genotypes.fit();
         StudyFamily& family = families_.emplace_back().family;
         family.id = person.family;
         family.genotypes = GenotypeTable(labels_.size(), 0);
