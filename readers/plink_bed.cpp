@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -116,8 +117,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
     StudyBuilder builder(file, markers.size(), conventions, faults);
     PersonFilter persons(options.subsets);
     // The alleles of each two-bit code at each marker, worked out once for every person.
-    using Alleles = std::pair<std::string_view, std::string_view>;
-    std::vector<std::array<Alleles, 4>> codes(markers.size());
+    std::vector<StudyBuilder::CodedAlleles> codes(markers.size());
     for (std::size_t k = 0; k < markers.size(); ++k) {
         const std::array<std::string, 2>& pair = list.alleles[chosen[k]];
         // A heterozygote's alleles in label order, whatever the .bim's order: the genotype
@@ -129,19 +129,23 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
         codes[k][kHeterozygote] = {first, second};
         codes[k][kSecondHomozygote] = {pair[1], pair[1]};
     }
-    std::vector<Alleles> alleles(markers.size());
+    std::vector<std::uint8_t> person_codes(markers.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        PersonWords person = person_words(file, lines[i], conventions, faults);
-        if (persons.types(person.family, person.id)) {
+        const PersonWords person = person_words(file, lines[i], conventions, faults);
+        const bool typed = persons.types(person.family, person.id);
+        if (typed) {
             const std::size_t byte = i / kPersonsPerByte;
             const unsigned shift = 2 * (i % kPersonsPerByte);
             for (std::size_t k = 0; k < markers.size(); ++k) {
-                alleles[k] = codes[k][(blocks[k * block + byte] >> shift) & 3U];
+                person_codes[k] =
+                    static_cast<std::uint8_t>((blocks[k * block + byte] >> shift) & 3U);
             }
-            person.alleles = alleles;
         }
         try {
-            builder.add(person);
+            builder.add(person,
+                        typed ? std::span<const std::uint8_t>(person_codes)
+                              : std::span<const std::uint8_t>(),
+                        codes);
         } catch (const ReadError& error) {
             faults.add(file, lines[i].number, error);
         }
