@@ -104,7 +104,7 @@ StudyBuilder::StudyBuilder(const TextFile& file, std::size_t markers,
                            const Conventions& conventions, Faults& faults)
     : file_(file), conventions_(conventions), faults_(faults), labels_(markers) {}
 
-void StudyBuilder::add(const PersonWords& person) {
+StudyFamily& StudyBuilder::add_line(const PersonWords& person) {
     if (conventions_.missing_parent(person.id)) {
         throw ReadError{file_.at(person.line, "a person named " + std::string(person.id) +
                                                   ", which stands for a missing parent")};
@@ -112,6 +112,8 @@ void StudyBuilder::add(const PersonWords& person) {
     const auto [entry, added] =
         family_index_.try_emplace(std::string(person.family), families_.size());
     if (added) {
+        // A family's lines come together in most files: the one before is then complete.
+        if (!families_.empty()) families_.back().family.genotypes.fit();
         StudyFamily& family = families_.emplace_back().family;
         family.id = person.family;
         family.genotypes = GenotypeTable(labels_.size(), 0);
@@ -133,24 +135,49 @@ void StudyBuilder::add(const PersonWords& person) {
     };
     building.parents.emplace_back(parent(person.father), parent(person.mother));
     family.genotypes.add_person();
+    return family;
+}
+
+Genotype StudyBuilder::numbered(std::size_t m, std::string_view a, std::string_view b, int line) {
+    LabelTable& table = labels_[m];
+    const int known_a = table.find(a, conventions_);
+    const int known_b = table.find(b, conventions_);
+    const bool a_missing = known_a == LabelTable::kMissing;
+    if (a_missing != (known_b == LabelTable::kMissing)) {
+        throw ReadError{file_.at(line, "genotype " + std::string(a) + " " + std::string(b) +
+                                           " is half typed: give both alleles or neither")};
+    }
+    if (a_missing) return {0, 0};
+    // Numbered in the order met: a before b, each on its first line.
+    const int number_a = known_a != 0 ? known_a : table.number(a, line);
+    return {number_a, known_b != 0 ? known_b : table.number(b, line)};
+}
+
+void StudyBuilder::add(const PersonWords& person) {
+    StudyFamily& family = add_line(person);
     if (person.alleles.empty()) return;  // a person the subsets or a VCF leave untyped
+    const std::size_t position = family.persons.size() - 1;
     for (std::size_t m = 0; m < labels_.size(); ++m) {
         const auto [a, b] = person.alleles[m];
-        LabelTable& table = labels_[m];
-        const int known_a = table.find(a, conventions_);
-        const int known_b = table.find(b, conventions_);
-        const bool a_missing = known_a == LabelTable::kMissing;
-        if (a_missing != (known_b == LabelTable::kMissing)) {
-            throw ReadError{file_.at(person.line, "genotype " + std::string(a) + " " +
-                                                      std::string(b) +
-                                                      " is half typed: give both alleles or "
-                                                      "neither")};
+        family.genotypes[m][position] = numbered(m, a, b, person.line);
+    }
+}
+
+void StudyBuilder::add(const PersonWords& person, std::span<const std::uint8_t> codes,
+                       std::span<const CodedAlleles> alleles) {
+    StudyFamily& family = add_line(person);
+    if (codes.empty()) return;  // a person the subsets leave untyped
+    const std::size_t position = family.persons.size() - 1;
+    if (coded_.empty()) coded_.assign(labels_.size(), {{{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}});
+    for (std::size_t m = 0; m < labels_.size(); ++m) {
+        // A code's labels are numbered where it is first met, as add would number them: where
+        // it is met again, both are known.
+        Genotype& known = coded_[m][codes[m]];
+        if (known[0] < 0) {
+            const auto [a, b] = alleles[m][codes[m]];
+            known = numbered(m, a, b, person.line);
         }
-        if (a_missing) continue;
-        // Numbered in the order met: a before b, each on its first line.
-        const int number_a = known_a != 0 ? known_a : table.number(a, person.line);
-        family.genotypes[m][position] = {number_a,
-                                         known_b != 0 ? known_b : table.number(b, person.line)};
+        family.genotypes[m][position] = known;
     }
 }
 

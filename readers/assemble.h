@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -81,8 +82,8 @@ struct PersonWords {
 
 /// The person of a line whose first five columns are family, person, father, mother and sex,
 /// still without alleles; a sex column that holds no sex code is noted in faults.
-PersonWords person_words(const TextFile& file, const TextLine& line,
-                         const Conventions& conventions, Faults& faults);
+PersonWords person_words(const TextFile& file, const TextLine& line, const Conventions& conventions,
+                         Faults& faults);
 
 /// Collects the person lines of a pedigree file and builds the study from them.
 class StudyBuilder {
@@ -93,6 +94,13 @@ class StudyBuilder {
                  Faults& faults);
     /// Adds a person line; throws ReadError on a half-typed genotype.
     void add(const PersonWords& person);
+    /// The alleles of each of a marker's four codes, for a layout that codes its genotypes.
+    using CodedAlleles = std::array<std::pair<std::string_view, std::string_view>, 4>;
+    /// Adds a person line whose genotypes are given as a code (0 to 3) by marker, alleles
+    /// saying what each code of a marker is; no codes: untyped. The same as add with the
+    /// alleles of the codes, with each code of a marker looked up once only.
+    void add(const PersonWords& person, std::span<const std::uint8_t> codes,
+             std::span<const CodedAlleles> alleles);
     /// The study of the markers given (names, map, X; one a marker column), taken in order
     /// (column indexes in analysis order; a column not listed is left out), with the families
     /// repaired and checked; throws ReadError, with every fault noted, on what the analysis
@@ -109,6 +117,10 @@ class StudyBuilder {
         std::unordered_map<std::string, int> position;
         std::vector<std::pair<std::string, std::string>> parents;  // labels, by position
     };
+    /// Adds a person line without its genotypes: the family it joins.
+    StudyFamily& add_line(const PersonWords& person);
+    /// The genotype of alleles a and b at marker m, numbered as met on line.
+    Genotype numbered(std::size_t m, std::string_view a, std::string_view b, int line);
     /// Finds each person's parents, adding those without a line of their own.
     void link(Building& building, Warnings& warnings);
     const TextFile& file_;
@@ -117,6 +129,7 @@ class StudyBuilder {
     std::vector<LabelTable> labels_;
     std::vector<Building> families_;
     std::unordered_map<std::string, std::size_t> family_index_;
+    std::vector<std::array<Genotype, 4>> coded_;  // by marker and code; {-1, -1} not yet met
 };
 
 /// The persons named, as "a, b, c", for a message.

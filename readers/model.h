@@ -74,6 +74,18 @@ class GenotypeTable {
         }
         ++persons_;
     }
+    /// Gives each marker room for the persons held only, once a family's lines are read: the
+    /// room add_person leaves would otherwise stay with the study as long as it is held.
+    void fit() {
+        if (room_ == persons_) return;
+        std::vector<Genotype> cells(markers_ * persons_);
+        for (std::size_t m = 0; m < markers_; ++m) {
+            std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(m * room_), persons_,
+                        cells.begin() + static_cast<std::ptrdiff_t>(m * persons_));
+        }
+        cells_ = std::move(cells);
+        room_ = persons_;
+    }
     /// The genotypes at a marker, by person.
     std::span<Genotype> operator[](std::size_t marker) {
         return {cells_.data() + marker * room_, persons_};

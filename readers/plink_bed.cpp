@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,10 @@ constexpr unsigned kFirstHomozygote = 0;
 constexpr unsigned kMissing = 1;
 constexpr unsigned kHeterozygote = 2;
 constexpr unsigned kSecondHomozygote = 3;
+
+// Persons decoded together: their codes at a marker lie in a few bytes of its block, which are
+// then read once for all of them rather than once for each.
+constexpr std::size_t kPersonsDecoded = 64;
 
 std::string count_text(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -92,6 +97,19 @@ std::vector<unsigned char> packed_blocks(const std::string& prefix, std::size_t 
     return blocks;
 }
 
+// The two-bit codes of count persons from first at every marker, by person then marker.
+void decode_persons(const std::vector<unsigned char>& blocks, std::size_t block, std::size_t first,
+                    std::size_t count, std::size_t markers, std::vector<std::uint8_t>& codes) {
+    for (std::size_t k = 0; k < markers; ++k) {
+        const unsigned char* bytes = blocks.data() + k * block;
+        for (std::size_t p = 0; p < count; ++p) {
+            const std::size_t i = first + p;
+            codes[p * markers + k] = static_cast<std::uint8_t>(
+                (bytes[i / kPersonsPerByte] >> (2 * (i % kPersonsPerByte))) & 3U);
+        }
+    }
+}
+
 Study read_files(const std::string& prefix, const ReadOptions& options, Warnings& warnings,
                  Faults& faults) {
     PlinkMarkers list = read_plink_markers(prefix + ".bim", true, warnings, faults);
@@ -116,8 +134,7 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
     StudyBuilder builder(file, markers.size(), conventions, faults);
     PersonFilter persons(options.subsets);
     // The alleles of each two-bit code at each marker, worked out once for every person.
-    using Alleles = std::pair<std::string_view, std::string_view>;
-    std::vector<std::array<Alleles, 4>> codes(markers.size());
+    std::vector<StudyBuilder::CodedAlleles> codes(markers.size());
     for (std::size_t k = 0; k < markers.size(); ++k) {
         const std::array<std::string, 2>& pair = list.alleles[chosen[k]];
         // A heterozygote's alleles in label order, whatever the .bim's order: the genotype
@@ -129,19 +146,19 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
         codes[k][kHeterozygote] = {first, second};
         codes[k][kSecondHomozygote] = {pair[1], pair[1]};
     }
-    std::vector<Alleles> alleles(markers.size());
+    std::vector<std::uint8_t> decoded(kPersonsDecoded * markers.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        PersonWords person = person_words(file, lines[i], conventions, faults);
-        if (persons.types(person.family, person.id)) {
-            const std::size_t byte = i / kPersonsPerByte;
-            const unsigned shift = 2 * (i % kPersonsPerByte);
-            for (std::size_t k = 0; k < markers.size(); ++k) {
-                alleles[k] = codes[k][(blocks[k * block + byte] >> shift) & 3U];
-            }
-            person.alleles = alleles;
+        const std::size_t slot = i % kPersonsDecoded;
+        if (slot == 0) {
+            decode_persons(blocks, block, i, std::min(kPersonsDecoded, lines.size() - i),
+                           markers.size(), decoded);
         }
+        const PersonWords person = person_words(file, lines[i], conventions, faults);
+        const bool typed = persons.types(person.family, person.id);
+        const std::span<const std::uint8_t> person_codes(decoded.data() + slot * markers.size(),
+                                                         typed ? markers.size() : 0);
         try {
-            builder.add(person);
+            builder.add(person, person_codes, codes);
         } catch (const ReadError& error) {
             faults.add(file, lines[i].number, error);
         }

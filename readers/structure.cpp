@@ -80,8 +80,9 @@ void refuse_own_ancestors(const StudyFamily& family, const TextFile& file, Fault
 // A man carries one X: a heterozygous genotype of his at an X-linked marker is a fault of the
 // typing or of his sex, which no analysis can take as it stands. It is set missing, with one
 // warning for each such man, naming his first few markers, so that a genome scan keeps every
-// other genotype of his and of the file.
+// other genotype of his and of the file. x_linked: the indexes of the X-linked markers.
 void repair_x_genotypes(StudyFamily& family, const std::vector<StudyMarker>& markers,
+                        const std::vector<std::size_t>& x_linked,
                         const std::vector<LabelTable>& labels, const TextFile& file,
                         Warnings& warnings) {
     constexpr std::size_t kNamedMarkers = 3;
@@ -90,9 +91,9 @@ void repair_x_genotypes(StudyFamily& family, const std::vector<StudyMarker>& mar
         if (p.sex != Sex::kMale) continue;
         std::size_t count = 0;
         std::string named;
-        for (std::size_t m = 0; m < markers.size(); ++m) {
+        for (const std::size_t m : x_linked) {
             Genotype& g = family.genotypes[m][k];
-            if (!markers[m].x_linked || g[0] == g[1]) continue;
+            if (g[0] == g[1]) continue;
             if (count++ < kNamedMarkers) {
                 const std::vector<std::string>& text = labels[m].labels();
                 named += (named.empty() ? "" : ", ") + markers[m].name + " (" + text[g[0] - 1] +
@@ -138,6 +139,11 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
         labels.push_back(std::move(labels_[column]));
     }
     labels_ = std::move(labels);
+    // The X-linked markers by index, so that each man's genotypes are looked at only there.
+    std::vector<std::size_t> x_linked;
+    for (std::size_t m = 0; m < study.markers.size(); ++m) {
+        if (study.markers[m].x_linked) x_linked.push_back(m);
+    }
     for (Building& building : families_) {
         StudyFamily& family = building.family;
         // A check that fails leaves the family's later ones out: they would only repeat it.
@@ -147,7 +153,7 @@ Study StudyBuilder::finish(const std::vector<StudyMarker>& markers,
         if (faults_.count() == found) take_sex_from_parenthood(family, file_, warnings, faults_);
         if (faults_.count() == found) refuse_own_ancestors(family, file_, faults_);
         if (faults_.count() == found)
-            repair_x_genotypes(family, study.markers, labels_, file_, warnings);
+            repair_x_genotypes(family, study.markers, x_linked, labels_, file_, warnings);
         study.families.push_back(std::move(family));
     }
     families_.clear();

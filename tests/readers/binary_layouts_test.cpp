@@ -103,6 +103,40 @@ TEST_F(BinaryLayouts, ReadsThePackedGenotypesInLabelOrder) {
     EXPECT_EQ(bed(two), "m1: a=A/A b=- c=A/G\nm2: a=T/T b=- c=C/C\n");
 }
 
+// More persons than the reader decodes at a time (and not a whole number of bytes a marker)
+// read as the same study written as text.
+TEST_F(BinaryLayouts, ManyPersonsReadAsTheSameStudyAsText) {
+    constexpr int kPersons = 150;
+    const char* const kText[] = {"A A", "0 0", "A G", "G G"};
+    std::string fam, ped, packed("\x6c\x1b\x01", 3);
+    std::vector<std::string> genotypes(kPersons);
+    for (int m = 0; m < 3; ++m) {
+        std::string block((kPersons + 3) / 4, '\0');
+        for (int i = 0; i < kPersons; ++i) {
+            const int code = (i * 7 + m * 3 + i / 5) % 4;
+            block[i / 4] = static_cast<char>(block[i / 4] | code << (2 * (i % 4)));
+            genotypes[i] += std::string("  ") + kText[code];
+        }
+        packed += block;
+    }
+    for (int i = 0; i < kPersons; ++i) {
+        const std::string person = "F" + std::to_string(i / 3) + " p" + std::to_string(i) +
+                                   " 0 0 " + std::to_string(1 + i % 2) + " -9";
+        fam += person + "\n";
+        ped += person + genotypes[i] + "\n";
+    }
+    const std::string bim = "1 m1 0 100 A G\n1 m2 0 200 A G\n1 m3 0 300 A G\n";
+    file("x.bim", bim);
+    file("x.fam", fam);
+    file("x.bed", packed);
+    file("t.map", "1 m1 0 100\n1 m2 0 200\n1 m3 0 300\n");
+    file("t.ped", ped);
+    readers::Warnings warnings;
+    const std::string text = outcome(readers::read_plink(path("t"), {}, warnings));
+    ASSERT_EQ(text.substr(0, 3), "m1:") << text;
+    EXPECT_EQ(bed(), text);
+}
+
 TEST_F(BinaryLayouts, RefusesWhatIsNotTheirLayout) {
     struct Case {
         const char* what;

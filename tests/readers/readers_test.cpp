@@ -143,6 +143,38 @@ TEST_F(Readers, TheThreeLayoutsOfOneStudyGiveOneModel) {
     EXPECT_EQ(dump(readers::read_plink(path("plink"), options, warnings)), mapped);
 }
 
+// A family whose lines come apart, the lines of another between them, keeps every person's
+// genotypes: the table of a family is fitted to its persons when the next family starts, and
+// made larger again by the lines that come after.
+TEST_F(Readers, AFamilyWhoseLinesComeApartKeepsEveryGenotype) {
+    const readers::ReadOptions options;
+    readers::Warnings warnings;
+    const std::string pre = file("apart.pre",
+                                 "f1 a 0 0 1 1  1 2  5 6\n"
+                                 "f2 d 0 0 1 1  1 1  7 7\n"
+                                 "f1 b 0 0 2 1  3 4  5 5\n"
+                                 "f2 x d 0 1 1  2 3  5 7\n"
+                                 "f1 c a b 1 2  1 3  0 0\n"
+                                 "f1 g a b 2 2  2 3  5 6\n"
+                                 "f1 h a b 2 2  1 4  6 6\n"
+                                 "f1 i a b 1 2  2 4  5 5\n"
+                                 "f2 e d 0 2 1  0 0  6 7\n");
+    EXPECT_EQ(dump(readers::read_pre_makeped(pre, options, warnings)),
+              "marker 1 chr : 1=0.3125 2=0.2500 3=0.2500 4=0.1875\n"
+              "marker 2 chr : 5=0.4375 6=0.3125 7=0.2500\n"
+              "f1 a - - M 0: 1/2 5/6\n"
+              "f1 b - - F 0: 3/4 5/5\n"
+              "f1 c a b M 0: 1/3 -/-\n"
+              "f1 g a b F 0: 2/3 5/6\n"
+              "f1 h a b F 0: 1/4 6/6\n"
+              "f1 i a b M 0: 2/4 5/5\n"
+              "f2 d - - M 0: 1/1 7/7\n"
+              "f2 x d x-mother M 0: 2/3 5/7\n"
+              "f2 e d e-mother F 0: -/- 6/7\n"
+              "f2 x-mother - - F 2: -/- -/-\n"
+              "f2 e-mother - - F 2: -/- -/-\n");
+}
+
 // A pedigree file alone, with no marker columns, is a study without markers in every layout:
 // six columns or five (no affection), a data file without M items, an empty map.
 TEST_F(Readers, APedigreeAloneIsAStudyWithoutMarkers) {
