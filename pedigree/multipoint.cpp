@@ -250,8 +250,8 @@ using GeneSums = std::array<double, 7>;
 // Adds weight w of a vector whose genes give a pair g1 and g2 to its sums. On the X a man's
 // one gene stands for both of his.
 void add_genes(const GeneLabels& g1, const GeneLabels& g2, double w, GeneSums& sums) {
-    const int shared = (g1[0] == g2[0] || g1[0] == g2[1]) +
-                       (g1[1] != -1 && (g1[1] == g2[0] || g1[1] == g2[1]));
+    const int shared =
+        (g1[0] == g2[0] || g1[0] == g2[1]) + (g1[1] != -1 && (g1[1] == g2[0] || g1[1] == g2[1]));
     const int a0 = g1[0];
     const int a1 = g1[1] == -1 ? g1[0] : g1[1];
     const int b0 = g2[0];
@@ -283,7 +283,7 @@ PairValues pair_sharing(const Walk& walk, std::span<const double> forward,
     });
     const double total = total_of(marginal, spread);
     std::size_t size = forward.size();
-    std::vector<std::array<std::size_t, 3>> pairs;  // first, last, index into sums
+    std::vector<std::array<std::size_t, 3>> pairs;   // first, last, index into sums
     std::vector<std::array<std::size_t, 3>> inbred;  // the same, counted gene by gene
     std::vector<std::vector<IbdSharing>> chunk_sums;
     std::vector<std::vector<GeneSums>> chunk_genes;
@@ -404,8 +404,7 @@ class ForwardBackward {
           marginal_(states_) {
         // A pair whose count is the same in every vector (a person with themself, a parent
         // and child outside inbreeding, persons unrelated) has it at every locus.
-        for (const IbdSharing& prior :
-             pair_sharing(walk_, forward_, forward_, marginal_).sharing) {
+        for (const IbdSharing& prior : pair_sharing(walk_, forward_, forward_, marginal_).sharing) {
             const int zeros = (prior[0] == 0.0) + (prior[1] == 0.0) + (prior[2] == 0.0);
             std::optional<IbdSharing>& fixed = fixed_.emplace_back();
             if (zeros == 2) {
@@ -418,7 +417,8 @@ class ForwardBackward {
     // The walk of every locus: the sharing at those reported, or the first inconsistent one.
     MultipointResult run() {
         if (!walk_range(0, loci_.size(), nullptr, plan_.levels)) {
-            return {{}, {}, failed_forward_ >= 0 ? failed_forward_ : first_inconsistent(walk_, loci_)};
+            return {
+                {}, {}, failed_forward_ >= 0 ? failed_forward_ : first_inconsistent(walk_, loci_)};
         }
         return std::move(result_);
     }

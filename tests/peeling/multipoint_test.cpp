@@ -16,8 +16,8 @@
 
 namespace {
 
-using pedigree::IbdPerson;
 using pedigree::IbdGeneSharing;
+using pedigree::IbdPerson;
 using pedigree::IbdSharing;
 using pedigree::MultipointLocus;
 using pedigree::MultipointMarker;
@@ -109,10 +109,10 @@ void add_brute_genes(Genes a, Genes b, double w, IbdGeneSharing& to) {
 
 // The plain forward-backward: by reported locus, by pair second(second+1)/2 + first; and in
 // genes, the same counted gene by gene.
-std::vector<std::vector<IbdSharing>> brute_force(const std::vector<IbdPerson>& persons, bool x,
-                                                 const std::vector<MultipointMarker>& markers,
-                                                 const std::vector<MultipointLocus>& loci,
-                                                 std::vector<std::vector<IbdGeneSharing>>* genes_of = nullptr) {
+std::vector<std::vector<IbdSharing>> brute_force(
+    const std::vector<IbdPerson>& persons, bool x, const std::vector<MultipointMarker>& markers,
+    const std::vector<MultipointLocus>& loci,
+    std::vector<std::vector<IbdGeneSharing>>* genes_of = nullptr) {
     const int m = meioses(persons, x);
     const long states = 1L << m;
     const int g = labels(persons, x);
@@ -248,23 +248,23 @@ std::vector<Case> cases() {
                     {{{2, 2}, {0, 0}, {1, 2}, {0, 0}, {0, 0}, {1, 1}, {1, 2}}, three}},
                    at_markers({0.0, 0.1, 0.12})});
     // Father with daughter: their son is inbred through a loop, his sister too is his half-sib.
-    all.push_back({"parent-offspring loop",
-                   {founder(true), founder(false), child(0, 1, false), child(0, 2, true),
-                    child(0, 2, false)},
-                   false,
-                   {{{{1, 2}, {0, 0}, {2, 3}, {2, 2}, {0, 0}}, three},
-                    {{{0, 0}, {1, 1}, {1, 2}, {0, 0}, {1, 1}}, three},
-                    {{{2, 3}, {0, 0}, {0, 0}, {3, 3}, {2, 3}}, three}},
-                   at_markers({0.0, 0.1, 0.2})});
+    all.push_back(
+        {"parent-offspring loop",
+         {founder(true), founder(false), child(0, 1, false), child(0, 2, true), child(0, 2, false)},
+         false,
+         {{{{1, 2}, {0, 0}, {2, 3}, {2, 2}, {0, 0}}, three},
+          {{{0, 0}, {1, 1}, {1, 2}, {0, 0}, {1, 1}}, three},
+          {{{2, 3}, {0, 0}, {0, 0}, {3, 3}, {2, 3}}, three}},
+         at_markers({0.0, 0.1, 0.2})});
     // A son of one sister and a daughter of the other: their daughter may carry one X twice.
-    all.push_back({"cousins through sisters on the X",
-                   {founder(true), founder(false), child(0, 1, false), child(0, 1, false),
-                    founder(true), founder(true), child(4, 2, true), child(5, 3, false),
-                    child(6, 7, false)},
-                   true,
-                   {{{{1, 1}, {0, 0}, {1, 2}, {0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 2}, {1, 1}}, two},
-                    {{{0, 0}, {1, 2}, {0, 0}, {1, 2}, {0, 0}, {2, 2}, {2, 2}, {1, 2}, {2, 2}}, two}},
-                   at_markers({0.0, 0.2})});
+    all.push_back(
+        {"cousins through sisters on the X",
+         {founder(true), founder(false), child(0, 1, false), child(0, 1, false), founder(true),
+          founder(true), child(4, 2, true), child(5, 3, false), child(6, 7, false)},
+         true,
+         {{{{1, 1}, {0, 0}, {1, 2}, {0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 2}, {1, 1}}, two},
+          {{{0, 0}, {1, 2}, {0, 0}, {1, 2}, {0, 0}, {2, 2}, {2, 2}, {1, 2}, {2, 2}}, two}},
+         at_markers({0.0, 0.2})});
     Case same = all[0];
     same.name = "markers at one position";
     same.loci = at_markers({0.0, 0.0, 0.0});
@@ -314,8 +314,7 @@ TEST(Multipoint, AgreesWithTheBruteForce) {
             pedigree::multipoint_sharing(c.persons, c.x, c.markers, c.loci);
         ASSERT_EQ(result.inconsistent, -1) << c.name;
         std::vector<std::vector<IbdGeneSharing>> genes;
-        expect_near(result.sharing, brute_force(c.persons, c.x, c.markers, c.loci, &genes),
-                    c.name);
+        expect_near(result.sharing, brute_force(c.persons, c.x, c.markers, c.loci, &genes), c.name);
         expect_genes_near(result.genes, genes, c.name);
     }
 }
