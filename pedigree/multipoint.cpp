@@ -307,6 +307,7 @@ PairValues pair_sharing(const Walk& walk, std::span<const double> forward,
         const std::size_t chunks = (size + kChunkVectors - 1) / kChunkVectors;
         chunk_sums.assign(chunks, std::vector<IbdSharing>(pairs.size(), IbdSharing{}));
         chunk_genes.assign(chunks, std::vector<GeneSums>(inbred.size(), GeneSums{}));
+        const std::size_t counted = inbred.size();
         spread_items(size, spread, [&](std::size_t begin, std::size_t end) {
             std::vector<IbdSharing>& local = chunk_sums[begin / kChunkVectors];
             std::vector<GeneSums>& local_genes = chunk_genes[begin / kChunkVectors];
@@ -322,7 +323,7 @@ PairValues pair_sharing(const Walk& walk, std::span<const double> forward,
                                        (g1[1] != -1 && (g1[1] == g2[0] || g1[1] == g2[1]));
                     local[p][shared] += w;
                 }
-                for (std::size_t p = 0; p < inbred.size(); ++p) {
+                for (std::size_t p = 0; p < counted; ++p) {
                     add_genes(genes[inbred[p][0]], genes[inbred[p][1]], w, local_genes[p]);
                 }
             }
