@@ -19,16 +19,6 @@ namespace {
 // The memory the walk of one part may take; a part that needs more is left to single-point.
 constexpr double kBudgetBytes = 8e9;
 
-// MERLIN's gene counts and the kinship of a pair from its sharing, as they are where neither
-// member is inbred: on the X a man's one gene counts as both of his, so two men who share it
-// (written with P2) have kinship P2, and a man with a woman P1/2.
-pedigree::IbdGeneSharing genes_of(const PairSharing& s, bool x_linked, bool first_man,
-                                  bool second_man) {
-    double kinship = s[1] / 4 + s[2] / 2;
-    if (x_linked && first_man && second_man) kinship = s[2];
-    if (x_linked && first_man != second_man) kinship = s[1] / 2;
-    return {s, kinship};
-}
 // Grid points this close past a chromosome's last marker still count as on it, so that the
 // sum of many steps, rounded, does not lose the last point.
 constexpr double kGridSlack = 1e-9;
@@ -239,8 +229,7 @@ std::vector<Chunk> multipoint_chunks(const readers::Study& study, std::size_t f,
                     }
                     const std::size_t row = static_cast<std::size_t>(a) * (a + 1) / 2 + b;
                     values[r].rows[row] = s;
-                    values[r].genes[row] = genes_of(
-                        s, x_linked, family.persons[part[first]].sex == Sex::kMale, man);
+                    values[r].genes[row] = result.genes[r][second * (second + 1) / 2 + first];
                 }
             }
         }

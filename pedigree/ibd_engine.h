@@ -111,6 +111,11 @@ struct IbdGeneSharing {
     bool operator==(const IbdGeneSharing&) const = default;
 };
 
+/// The identity by descent counted gene by gene of a pair neither of whom may be autozygous,
+/// from their sharing s (the first's genes IBD with the second's), hemizygous each on the X
+/// for a man; two men's s holds their shared X in [1].
+IbdGeneSharing genes_of_sharing(const IbdSharing& s, bool first_hemizygous, bool second_hemizygous);
+
 /// Whether a person's two genes may be copies of one gene: the parents have an ancestor in
 /// common (one of them counted among their own ancestors). Never for a man on the X.
 bool may_be_autozygous(const IbdModel& model, int person);

@@ -136,17 +136,16 @@ bool genes_need_two_kinds(const IbdModel& model, int second, std::span<const cha
            std::find(autozygous.begin(), autozygous.end(), 1) != autozygous.end();
 }
 
-// The identity by descent counted gene by gene of a person with the second member when
-// neither may be autozygous: no gene of the one is IBD with both of the other's, so the
-// sharing says it all; on the X a man's gene counts twice.
+}  // namespace
+
+// Where neither may be autozygous no gene of the one is IBD with both of the other's, so
+// the sharing says it all; on the X a man's gene counts twice.
 IbdGeneSharing genes_of_sharing(const IbdSharing& s, bool first_hemizygous,
                                 bool second_hemizygous) {
     if (first_hemizygous && second_hemizygous) return {{s[0], 0.0, s[1]}, s[1]};
     if (first_hemizygous || second_hemizygous) return {s, s[1] / 2 + s[2]};
     return {s, s[1] / 4 + s[2] / 2};
 }
-
-}  // namespace
 
 // A person's two genes may be copies of one gene when the parents have an ancestor in common,
 // one of them counted among its own ancestors.

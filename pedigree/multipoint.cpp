@@ -85,12 +85,12 @@ class Walk {
           persons_(persons.size()),
           scratch_(space_.states()),
           kept_(markers.size()) {
-        std::vector<char> hemizygous;
-        for (const IbdPerson& p : persons) hemizygous.push_back(x_linked && p.male);
+        for (const IbdPerson& p : persons) hemizygous_.push_back(x_linked && p.male);
         for (const MultipointMarker& m : markers) {
-            emissions_.emplace_back(m.alleles, m.frequencies, hemizygous, space_.founder_genes());
+            emissions_.emplace_back(m.alleles, m.frequencies, hemizygous_, space_.founder_genes());
             relevant_.push_back(relevant_bits(persons, m));
         }
+        find_autozygous(persons);
         if (space_.states() * persons_ <= kKeptLabels) {
             labels_.resize(space_.states() * persons_);
             spread_items(space_.states(), spread_, [&](std::size_t begin, std::size_t end) {
@@ -104,6 +104,11 @@ class Walk {
     const InheritanceSpace& space() const { return space_; }
     const Spread& spread() const { return spread_; }
     std::size_t persons() const { return persons_; }
+    // Whether the person is a man on the X.
+    bool hemizygous(std::size_t person) const { return hemizygous_[person] != 0; }
+    // Whether the person's two genes may be copies of one: the parents have an ancestor in
+    // common, one of them counted among its own ancestors. Never a man on the X.
+    bool autozygous(std::size_t person) const { return autozygous_[person] != 0; }
 
     // The gene labels of every person in vector s: kept ones, or decoded into buffer.
     std::span<const GeneLabels> labels(std::uint64_t s, std::vector<GeneLabels>& buffer) const {
@@ -154,6 +159,22 @@ class Walk {
     }
 
   private:
+    void find_autozygous(std::span<const IbdPerson> persons) {
+        // By person: the person and their ancestors.
+        std::vector<std::vector<char>> up(persons.size(), std::vector<char>(persons.size(), 0));
+        autozygous_.assign(persons.size(), 0);
+        for (const int i : space_.order()) {
+            const IbdPerson& p = persons[i];
+            up[i][i] = 1;
+            if (p.father == -1) continue;
+            for (std::size_t k = 0; k < persons.size(); ++k) {
+                const char both = up[p.father][k] && up[p.mother][k];
+                if (both && !hemizygous_[i]) autozygous_[i] = 1;
+                up[i][k] = up[i][k] || up[p.father][k] || up[p.mother][k];
+            }
+        }
+    }
+
     // The bits of the meioses above the persons typed at marker: their own and their
     // ancestors'; the genes of the others do not touch the marker's chance.
     std::uint64_t relevant_bits(std::span<const IbdPerson> persons, const MultipointMarker& m) {
@@ -177,6 +198,8 @@ class Walk {
     std::span<const MultipointLocus> loci_;
     const Spread& spread_;
     std::size_t persons_;
+    std::vector<char> hemizygous_;           // by person
+    std::vector<char> autozygous_;           // by person
     std::vector<MarkerEmission> emissions_;  // by marker; copied for each task
     std::vector<std::uint64_t> relevant_;    // by marker
     std::vector<GeneLabels> labels_;         // [vector * persons + person], when kept
@@ -214,43 +237,80 @@ bool normalise(std::span<double> weights, const Spread& spread) {
     return true;
 }
 
+// The sharing of every pair, and its genes, at one locus.
+struct PairValues {
+    std::vector<IbdSharing> sharing;
+    std::vector<IbdGeneSharing> genes;
+};
+
+// What a vector adds for a pair with a member who may be autozygous: [0-2] the sharing,
+// [3-5] the gene counts, [6] the genes IBD counted over the four pairings.
+using GeneSums = std::array<double, 7>;
+
+// Adds weight w of a vector whose genes give a pair g1 and g2 to its sums. On the X a man's
+// one gene stands for both of his.
+void add_genes(const GeneLabels& g1, const GeneLabels& g2, double w, GeneSums& sums) {
+    const int shared =
+        (g1[0] == g2[0] || g1[0] == g2[1]) + (g1[1] != -1 && (g1[1] == g2[0] || g1[1] == g2[1]));
+    const int a0 = g1[0];
+    const int a1 = g1[1] == -1 ? g1[0] : g1[1];
+    const int b0 = g2[0];
+    const int b1 = g2[1] == -1 ? g2[0] : g2[1];
+    const int matches = (a0 == b0) + (a0 == b1) + (a1 == b0) + (a1 == b1);
+    const bool paired = (a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0);
+    sums[shared] += w;
+    sums[3 + (paired ? 2 : matches > 0 ? 1 : 0)] += w;
+    sums[6] += w * matches;
+}
+
 // The sharing of every pair under the posterior of the vectors, forward times backward. The
 // pairs of the person at each place of the order, with those before, depend on the bits up to
 // that person's only, so the posterior is summed over the later bits, place by place, as the
 // walk goes up the order. The pairs that fixed (by pair index) gives a value are not counted:
-// they share the same in every vector.
-std::vector<IbdSharing> pair_sharing(const Walk& walk, std::span<const double> forward,
-                                     std::span<const double> backward,
-                                     std::vector<double>& marginal,
-                                     std::span<const std::optional<IbdSharing>> fixed = {}) {
+// they share the same in every vector. A pair with a member who may be autozygous has its
+// genes counted in every vector; the others' follow from their sharing.
+PairValues pair_sharing(const Walk& walk, std::span<const double> forward,
+                        std::span<const double> backward, std::vector<double>& marginal,
+                        std::span<const std::optional<IbdSharing>> fixed = {}) {
     const InheritanceSpace& space = walk.space();
     const Spread& spread = walk.spread();
     const std::span<const int> order = space.order();
     const std::size_t n = order.size();
     std::vector<IbdSharing> sums(n * (n + 1) / 2, IbdSharing{});
+    std::vector<GeneSums> gene_sums(n * (n + 1) / 2, GeneSums{});
     spread_items(forward.size(), spread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t s = begin; s < end; ++s) marginal[s] = forward[s] * backward[s];
     });
     const double total = total_of(marginal, spread);
     std::size_t size = forward.size();
-    std::vector<std::array<std::size_t, 3>> pairs;  // first, last, index into sums
+    std::vector<std::array<std::size_t, 3>> pairs;   // first, last, index into sums
+    std::vector<std::array<std::size_t, 3>> inbred;  // the same, counted gene by gene
     std::vector<std::vector<IbdSharing>> chunk_sums;
+    std::vector<std::vector<GeneSums>> chunk_genes;
     for (std::size_t place = n; place-- > 0;) {
         // The pair's first member is the earlier by position.
         const auto second = static_cast<std::size_t>(order[place]);
         pairs.clear();
+        inbred.clear();
         for (std::size_t before = 0; before <= place; ++before) {
             const auto other = static_cast<std::size_t>(order[before]);
             const std::size_t first = std::min(other, second);
             const std::size_t last = std::max(other, second);
             const std::size_t index = last * (last + 1) / 2 + first;
+            if (walk.autozygous(first) || walk.autozygous(last)) {
+                inbred.push_back({first, last, index});
+                continue;
+            }
             if (!fixed.empty() && fixed[index]) continue;
             pairs.push_back({first, last, index});
         }
-        chunk_sums.assign((size + kChunkVectors - 1) / kChunkVectors,
-                          std::vector<IbdSharing>(pairs.size(), IbdSharing{}));
+        const std::size_t chunks = (size + kChunkVectors - 1) / kChunkVectors;
+        chunk_sums.assign(chunks, std::vector<IbdSharing>(pairs.size(), IbdSharing{}));
+        chunk_genes.assign(chunks, std::vector<GeneSums>(inbred.size(), GeneSums{}));
+        const std::size_t counted = inbred.size();
         spread_items(size, spread, [&](std::size_t begin, std::size_t end) {
             std::vector<IbdSharing>& local = chunk_sums[begin / kChunkVectors];
+            std::vector<GeneSums>& local_genes = chunk_genes[begin / kChunkVectors];
             std::vector<GeneLabels> buffer;
             for (std::uint64_t r = begin; r < end; ++r) {
                 const double w = marginal[r];
@@ -263,11 +323,21 @@ std::vector<IbdSharing> pair_sharing(const Walk& walk, std::span<const double> f
                                        (g1[1] != -1 && (g1[1] == g2[0] || g1[1] == g2[1]));
                     local[p][shared] += w;
                 }
+                for (std::size_t p = 0; p < counted; ++p) {
+                    add_genes(genes[inbred[p][0]], genes[inbred[p][1]], w, local_genes[p]);
+                }
             }
         });
         for (const std::vector<IbdSharing>& local : chunk_sums) {
             for (std::size_t p = 0; p < pairs.size(); ++p) {
                 for (int k = 0; k < 3; ++k) sums[pairs[p][2]][k] += local[p][k];
+            }
+        }
+        for (const std::vector<GeneSums>& local : chunk_genes) {
+            for (std::size_t p = 0; p < inbred.size(); ++p) {
+                for (std::size_t k = 0; k < local[p].size(); ++k) {
+                    gene_sums[inbred[p][2]][k] += local[p][k];
+                }
             }
         }
         if (place == 0) break;
@@ -281,14 +351,34 @@ std::vector<IbdSharing> pair_sharing(const Walk& walk, std::span<const double> f
         });
         size = smaller;
     }
-    for (std::size_t index = 0; index < sums.size(); ++index) {
-        if (!fixed.empty() && fixed[index]) {
-            sums[index] = *fixed[index];
-            continue;
+    PairValues values;
+    values.genes.resize(sums.size());
+    for (std::size_t last = 0; last < n; ++last) {
+        for (std::size_t first = 0; first <= last; ++first) {
+            const std::size_t index = last * (last + 1) / 2 + first;
+            IbdSharing& s = sums[index];
+            const bool counted = walk.autozygous(first) || walk.autozygous(last);
+            if (counted) {
+                const GeneSums& g = gene_sums[index];
+                s = {g[0], g[1], g[2]};
+            }
+            if (!fixed.empty() && fixed[index]) {
+                s = *fixed[index];
+            } else {
+                for (double& p : s) p /= total;
+            }
+            if (counted) {
+                const GeneSums& g = gene_sums[index];
+                values.genes[index] = {{g[3] / total, g[4] / total, g[5] / total},
+                                       g[6] / (4 * total)};
+            } else {
+                values.genes[index] =
+                    genes_of_sharing(s, walk.hemizygous(first), walk.hemizygous(last));
+            }
         }
-        for (double& p : sums[index]) p /= total;
     }
-    return sums;
+    values.sharing = std::move(sums);
+    return values;
 }
 
 // The first locus whose data, with those before it, have probability zero.
@@ -315,7 +405,7 @@ class ForwardBackward {
           marginal_(states_) {
         // A pair whose count is the same in every vector (a person with themself, a parent
         // and child outside inbreeding, persons unrelated) has it at every locus.
-        for (const IbdSharing& prior : pair_sharing(walk_, forward_, forward_, marginal_)) {
+        for (const IbdSharing& prior : pair_sharing(walk_, forward_, forward_, marginal_).sharing) {
             const int zeros = (prior[0] == 0.0) + (prior[1] == 0.0) + (prior[2] == 0.0);
             std::optional<IbdSharing>& fixed = fixed_.emplace_back();
             if (zeros == 2) {
@@ -328,7 +418,8 @@ class ForwardBackward {
     // The walk of every locus: the sharing at those reported, or the first inconsistent one.
     MultipointResult run() {
         if (!walk_range(0, loci_.size(), nullptr, plan_.levels)) {
-            return {{}, failed_forward_ >= 0 ? failed_forward_ : first_inconsistent(walk_, loci_)};
+            return {
+                {}, {}, failed_forward_ >= 0 ? failed_forward_ : first_inconsistent(walk_, loci_)};
         }
         return std::move(result_);
     }
@@ -398,7 +489,9 @@ class ForwardBackward {
             return false;
         }
         if (loci_[k].reported) {
-            result_.sharing.push_back(pair_sharing(walk_, forward_, backward, marginal_, fixed_));
+            PairValues values = pair_sharing(walk_, forward_, backward, marginal_, fixed_);
+            result_.sharing.push_back(std::move(values.sharing));
+            result_.genes.push_back(std::move(values.genes));
         }
         return true;
     }

@@ -42,6 +42,9 @@ struct MultipointResult {
     /// positions): the chances that exactly 0, 1 or 2 of first's genes are copies (IBD) of a
     /// gene of second; on the X a man's [2] is 0.
     std::vector<std::vector<IbdSharing>> sharing;
+    /// The same, by reported locus and pair: the identity by descent counted gene by gene and
+    /// the kinship, as IbdGeneSharing gives them (exact where a member may be autozygous).
+    std::vector<std::vector<IbdGeneSharing>> genes;
     int inconsistent = -1;  ///< the first locus whose data with those before it have
                             ///< probability zero; -1 when none (sharing then filled)
 };

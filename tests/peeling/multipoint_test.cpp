@@ -16,6 +16,7 @@
 
 namespace {
 
+using pedigree::IbdGeneSharing;
 using pedigree::IbdPerson;
 using pedigree::IbdSharing;
 using pedigree::MultipointLocus;
@@ -91,10 +92,27 @@ double brute_emission(const std::vector<IbdPerson>& persons, bool x,
     return sum;
 }
 
-// The plain forward-backward: by reported locus, by pair second(second+1)/2 + first.
-std::vector<std::vector<IbdSharing>> brute_force(const std::vector<IbdPerson>& persons, bool x,
-                                                 const std::vector<MultipointMarker>& markers,
-                                                 const std::vector<MultipointLocus>& loci) {
+// What vector genes give a pair counted gene by gene: a man on the X has his one gene twice;
+// counts [2] when the genes match in one of the two pairings, [1] when some gene of the one
+// is one of the other's, and the kinship a quarter of the genes matching of the four pairings.
+void add_brute_genes(Genes a, Genes b, double w, IbdGeneSharing& to) {
+    if (a[1] < 0) a[1] = a[0];
+    if (b[1] < 0) b[1] = b[0];
+    int matches = 0;
+    for (const int i : a) {
+        for (const int j : b) matches += i == j;
+    }
+    const bool paired = (a[0] == b[0] && a[1] == b[1]) || (a[0] == b[1] && a[1] == b[0]);
+    to.counts[paired ? 2 : matches > 0 ? 1 : 0] += w;
+    to.kinship += w * matches / 4.0;
+}
+
+// The plain forward-backward: by reported locus, by pair second(second+1)/2 + first; and in
+// genes, the same counted gene by gene.
+std::vector<std::vector<IbdSharing>> brute_force(
+    const std::vector<IbdPerson>& persons, bool x, const std::vector<MultipointMarker>& markers,
+    const std::vector<MultipointLocus>& loci,
+    std::vector<std::vector<IbdGeneSharing>>* genes_of = nullptr) {
     const int m = meioses(persons, x);
     const long states = 1L << m;
     const int g = labels(persons, x);
@@ -136,6 +154,7 @@ std::vector<std::vector<IbdSharing>> brute_force(const std::vector<IbdPerson>& p
     for (std::size_t k = 0; k < count; ++k) {
         if (!loci[k].reported) continue;
         std::vector<IbdSharing> sums(n * (n + 1) / 2, IbdSharing{});
+        std::vector<IbdGeneSharing> gene_sums(n * (n + 1) / 2, IbdGeneSharing{{0.0, 0.0, 0.0}});
         double total = 0.0;
         for (long v = 0; v < states; ++v) {
             const double w = alpha[k][v] * beta[k][v];
@@ -150,6 +169,7 @@ std::vector<std::vector<IbdSharing>> brute_force(const std::vector<IbdPerson>& p
                             gene >= 0 && (gene == genes[second][0] || gene == genes[second][1]);
                     }
                     sums[pair][shared] += w;
+                    add_brute_genes(genes[first], genes[second], w, gene_sums[pair]);
                 }
             }
         }
@@ -157,6 +177,11 @@ std::vector<std::vector<IbdSharing>> brute_force(const std::vector<IbdPerson>& p
             for (double& p : s) p /= total;
         }
         out.push_back(sums);
+        for (IbdGeneSharing& g : gene_sums) {
+            for (double& p : g.counts) p /= total;
+            g.kinship /= total;
+        }
+        if (genes_of != nullptr) genes_of->push_back(gene_sums);
     }
     return out;
 }
@@ -222,6 +247,24 @@ std::vector<Case> cases() {
                     {{{0, 0}, {1, 2}, {0, 0}, {1, 1}, {2, 2}, {2, 2}, {2, 1}}, three},
                     {{{2, 2}, {0, 0}, {1, 2}, {0, 0}, {0, 0}, {1, 1}, {1, 2}}, three}},
                    at_markers({0.0, 0.1, 0.12})});
+    // Father with daughter: their son is inbred through a loop, his sister too is his half-sib.
+    all.push_back(
+        {"parent-offspring loop",
+         {founder(true), founder(false), child(0, 1, false), child(0, 2, true), child(0, 2, false)},
+         false,
+         {{{{1, 2}, {0, 0}, {2, 3}, {2, 2}, {0, 0}}, three},
+          {{{0, 0}, {1, 1}, {1, 2}, {0, 0}, {1, 1}}, three},
+          {{{2, 3}, {0, 0}, {0, 0}, {3, 3}, {2, 3}}, three}},
+         at_markers({0.0, 0.1, 0.2})});
+    // A son of one sister and a daughter of the other: their daughter may carry one X twice.
+    all.push_back(
+        {"cousins through sisters on the X",
+         {founder(true), founder(false), child(0, 1, false), child(0, 1, false), founder(true),
+          founder(true), child(4, 2, true), child(5, 3, false), child(6, 7, false)},
+         true,
+         {{{{1, 1}, {0, 0}, {1, 2}, {0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 2}, {1, 1}}, two},
+          {{{0, 0}, {1, 2}, {0, 0}, {1, 2}, {0, 0}, {2, 2}, {2, 2}, {1, 2}, {2, 2}}, two}},
+         at_markers({0.0, 0.2})});
     Case same = all[0];
     same.name = "markers at one position";
     same.loci = at_markers({0.0, 0.0, 0.0});
@@ -248,12 +291,31 @@ void expect_near(const std::vector<std::vector<IbdSharing>>& got,
     }
 }
 
+void expect_genes_near(const std::vector<std::vector<IbdGeneSharing>>& got,
+                       const std::vector<std::vector<IbdGeneSharing>>& want,
+                       const std::string& name) {
+    ASSERT_EQ(got.size(), want.size()) << name;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].size(), want[k].size()) << name;
+        for (std::size_t p = 0; p < got[k].size(); ++p) {
+            for (int s = 0; s < 3; ++s) {
+                EXPECT_NEAR(got[k][p].counts[s], want[k][p].counts[s], 1e-9)
+                    << name << ", locus " << k << ", pair " << p << ", genes " << s;
+            }
+            EXPECT_NEAR(got[k][p].kinship, want[k][p].kinship, 1e-9)
+                << name << ", locus " << k << ", pair " << p << ", kinship";
+        }
+    }
+}
+
 TEST(Multipoint, AgreesWithTheBruteForce) {
     for (const Case& c : cases()) {
         const pedigree::MultipointResult result =
             pedigree::multipoint_sharing(c.persons, c.x, c.markers, c.loci);
         ASSERT_EQ(result.inconsistent, -1) << c.name;
-        expect_near(result.sharing, brute_force(c.persons, c.x, c.markers, c.loci), c.name);
+        std::vector<std::vector<IbdGeneSharing>> genes;
+        expect_near(result.sharing, brute_force(c.persons, c.x, c.markers, c.loci, &genes), c.name);
+        expect_genes_near(result.genes, genes, c.name);
     }
 }
 
@@ -271,16 +333,22 @@ TEST(Multipoint, OneMarkerGivesTheSinglePointPeel) {
         ASSERT_EQ(result.sharing.size(), 1u) << c.name;
         const std::size_t n = c.persons.size();
         std::vector<std::vector<IbdSharing>> peeled(1);
+        std::vector<std::vector<IbdGeneSharing>> peeled_genes(1);
         for (std::size_t second = 0; second < n; ++second) {
+            std::vector<IbdGeneSharing> genes;
             const std::vector<IbdSharing> with = pedigree::sharing_with(
-                std::get<pedigree::IbdModel>(model), static_cast<int>(second));
-            for (std::size_t first = 0; first <= second; ++first) peeled[0].push_back(with[first]);
+                std::get<pedigree::IbdModel>(model), static_cast<int>(second), {}, genes);
+            for (std::size_t first = 0; first <= second; ++first) {
+                peeled[0].push_back(with[first]);
+                peeled_genes[0].push_back(genes[first]);
+            }
         }
         // The peel writes a person with themself as sharing everything.
         for (std::size_t i = 0; i < n; ++i) {
             peeled[0][i * (i + 1) / 2 + i] = result.sharing[0][i * (i + 1) / 2 + i];
         }
         expect_near(result.sharing, peeled, c.name);
+        expect_genes_near(result.genes, peeled_genes, c.name);
     }
 }
 
