@@ -108,6 +108,14 @@ std::optional<Marker> linkage_marker(const readers::StudyMarker& read,
                 return std::nullopt;
             }
         }
+        // Alleles nobody typed carries count too: those a frequency file lists, and those of
+        // genotypes set missing (a man heterozygous on the X).
+        faults.in_file("marker " + shown(read.name) + " has " +
+                       std::to_string(read.alleles.size()) + " alleles, " +
+                       std::to_string(known.size()) +
+                       " of them carried by typed persons; FASTLINK takes at most " +
+                       std::to_string(kMaxAlleles));
+        return std::nullopt;
     }
     marker.labels = read.alleles;
     marker.frequencies = read.frequencies;
