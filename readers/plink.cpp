@@ -120,6 +120,21 @@ KeptLines fam_lines(TextFile& file, Faults& faults) {
     return lines;
 }
 
+Study finished_plink_study(StudyBuilder& builder, const std::vector<StudyMarker>& markers,
+                           double cm_per_unit, const PersonFilter& persons,
+                           const ReadOptions& options, const TextFile& file, Warnings& warnings,
+                           Faults& faults) {
+    faults.refuse_if_any();
+    persons.warn(warnings);
+    std::vector<std::size_t> order(markers.size());
+    std::iota(order.begin(), order.end(), 0);
+    Study study = finished_study(builder, markers, order, options.freq, options.frequencies, file,
+                                 warnings, faults);
+    // A map given with the set places the markers in cM.
+    study.cm_per_unit = options.map.empty() ? cm_per_unit : 1.0;
+    return study;
+}
+
 namespace {
 
 // The study of the two files; every faulty line of a file is noted in faults before the
@@ -164,14 +179,8 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
             faults.add(file, line.number, error);
         }
     }
-    faults.refuse_if_any();
-    persons.warn(warnings);
-    std::vector<std::size_t> order(markers.size());
-    std::iota(order.begin(), order.end(), 0);
-    Study study = finished_study(builder, markers, order, options.freq, options.frequencies, file,
-                                 warnings, faults);
-    study.cm_per_unit = options.map.empty() ? list.cm_per_unit : 1.0;
-    return study;
+    return finished_plink_study(builder, markers, list.cm_per_unit, persons, options, file,
+                                warnings, faults);
 }
 
 }  // namespace

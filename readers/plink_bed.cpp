@@ -163,14 +163,8 @@ Study read_files(const std::string& prefix, const ReadOptions& options, Warnings
             faults.add(file, lines[i].number, error);
         }
     }
-    faults.refuse_if_any();
-    persons.warn(warnings);
-    std::vector<std::size_t> order(markers.size());
-    std::iota(order.begin(), order.end(), 0);
-    Study study = finished_study(builder, markers, order, options.freq, options.frequencies, file,
-                                 warnings, faults);
-    study.cm_per_unit = options.map.empty() ? list.cm_per_unit : 1.0;
-    return study;
+    return finished_plink_study(builder, markers, list.cm_per_unit, persons, options, file,
+                                warnings, faults);
 }
 
 }  // namespace

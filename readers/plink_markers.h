@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "assemble.h"
 #include "conventions.h"
 #include "model.h"
+#include "readers.h"
+#include "subsets.h"
 
 namespace readers {
 
@@ -31,5 +34,13 @@ PlinkMarkers read_plink_markers(const std::string& path, bool bim, Warnings& war
 /// The person lines of a .fam (family, person, father, mother, sex, phenotype), kept; a line of another number of columns is noted in faults, and every
 /// fault refused at the end; a file without persons is refused.
 KeptLines fam_lines(TextFile& file, Faults& faults);
+
+/// The study of either PLINK set once its person lines are read: refused when faults hold any,
+/// else with the persons not kept warned of and the alleles and frequencies set, its markers
+/// (in analysis order) in cM by cm_per_unit unless a map placed them.
+Study finished_plink_study(StudyBuilder& builder, const std::vector<StudyMarker>& markers,
+                           double cm_per_unit, const PersonFilter& persons,
+                           const ReadOptions& options, const TextFile& file, Warnings& warnings,
+                           Faults& faults);
 
 }  // namespace readers
