@@ -26,13 +26,15 @@ namespace {
 
 using namespace duoscan;
 
-// The multipoint run the options ask for; PLINK's map gives base pairs, taken at 1 cM a megabase.
-MultipointRequest multipoint_request(const Options& options) {
+// The multipoint run the options ask for, in the study's unit of position: base pairs, taken
+// at 1 cM a megabase, where PLINK's map gives no centimorgans (the readers of the binary set
+// and of VCF say so themselves).
+MultipointRequest multipoint_request(const Options& options, const readers::Study& study) {
     MultipointRequest request;
     request.grid = options.grid;
     if (options.kosambi) request.function = pedigree::MapFunction::kKosambi;
-    if (options.layout == readers::Layout::kPlink) {
-        request.centimorgans_per_unit = 1e-6;
+    request.centimorgans_per_unit = study.cm_per_unit;
+    if (options.layout == readers::Layout::kPlink && study.cm_per_unit != 1.0) {
         std::fprintf(stderr,
                      "duoscan: warning: %s.map: positions in base pairs taken as 1 cM a "
                      "megabase\n",
@@ -98,7 +100,7 @@ int scan(const Options& options, const std::string& command) {
     // A pedigree alone has no chromosome to walk: its sharing is the pedigree's.
     if (options.multipoint && !study.markers.empty()) {
         std::variant<MultipointPlan, std::string> planned =
-            plan_multipoint(study, multipoint_request(options));
+            plan_multipoint(study, multipoint_request(options, study));
         if (const auto* refusal = std::get_if<std::string>(&planned)) {
             std::fprintf(stderr, "duoscan: %s\n", refusal->c_str());
             return 1;

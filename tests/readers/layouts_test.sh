@@ -35,6 +35,17 @@ layouts() {
 }
 
 layouts plain "$data"
+# duoscan's multipoint walk takes each layout's positions in one unit: base pairs at 1 cM a
+# megabase, from the text map, the .bim and the VCF alike.
+for input in "--plink study" "--bfile study" "--vcf study.vcf.gz --fam study.fam"; do
+  # shellcheck disable=SC2086
+  (cd "$data" && "$duoscan" --quiet $input --multipoint -o "$work/multipoint-${input%% *}" \
+     2>"$work/multipoint.err") || { echo "FAIL: --multipoint $input"; cat "$work/multipoint.err"; exit 1; }
+done
+for layout in bfile vcf; do
+  cmp "$work/multipoint---plink.ibd" "$work/multipoint---$layout.ibd" ||
+    { echo "FAIL: --multipoint --$layout differs from --plink"; exit 1; }
+done
 # PLINK's own text writes a heterozygote's alleles in its order, which .err and .mendel show;
 # every other file is the same.
 run plink-text "$data" --plink plink-text
